@@ -1,0 +1,12 @@
+#include <stddef.h>
+
+#include "list.h"
+
+s_node *node_at(s_node *first, int n)
+{
+	if (!first)
+		return NULL;
+	for (; first->next && n > 0; n--)
+		first = first->next;
+	return first;
+}
