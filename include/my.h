@@ -47,7 +47,9 @@ char *my_strdup(const char *str);
  * every n: both NULL give 0, only a NULL gives -1, only b NULL gives 1.
  * When the first min(n, len a, len b) characters agree: 0 if that count is
  * n, else the shorter string is the lower (equal lengths give 0). So
- * my_strncmp("/exit", text, 5) is 0 exactly when text begins with "/exit". */
+ * my_strncmp("/exit", text, 5) is 0 exactly when text begins with "/exit".
+ * Neither string is read past its n-th byte, so a fixed-size buffer need
+ * not be terminated within its first n bytes. */
 int my_strncmp(const char *a, const char *b, int n);
 
 /* Like my_strncmp without a bound: 0 exactly when a and b are equal; -1 or
@@ -109,7 +111,8 @@ char *my_strrfind(const char *str, char c);
 char *my_strconcat(const char *a, const char *b);
 
 /* Like my_strconcat, but takes at most n bytes of b (a negative n takes
- * none): a whole, then the first min(n, len b) bytes of b. A NULL side
+ * none): a whole, then the first min(n, len b) bytes of b. Reads no more
+ * than n bytes of b, so b need not be terminated within them. A NULL side
  * counts as empty; NULL when both are NULL or the heap is exhausted. */
 char *my_strnconcat(const char *a, const char *b, int n);
 

@@ -1,28 +1,21 @@
 #include "my.h"
 
+/* One pass that stops at the first difference, the bound or a NUL: the
+ * text after the point of decision is never read. A NUL decides by
+ * length (the shorter string is the lower), not by the signed value of
+ * the byte facing it. */
 int my_strncmp(const char *a, const char *b, int n)
 {
-	int la = my_strlen(a);
-	int lb = my_strlen(b);
-	int k;
-
 	if (!a || !b)
 		return (a == b) ? 0 : (a ? 1 : -1);
-	if (n < 0)
-		n = 0;
-	k = n;
-	if (la < k)
-		k = la;
-	if (lb < k)
-		k = lb;
-	for (int i = 0; i < k; i++) {
-		signed char ca = (signed char)a[i];
-		signed char cb = (signed char)b[i];
+	for (; n > 0; a++, b++, n--) {
+		signed char ca = (signed char)*a;
+		signed char cb = (signed char)*b;
 
+		if (!ca || !cb)
+			return (ca == cb) ? 0 : (ca ? 1 : -1);
 		if (ca != cb)
 			return ca < cb ? -1 : 1;
 	}
-	if (k == n || la == lb)
-		return 0;
-	return la < lb ? -1 : 1;
+	return 0;
 }

@@ -1,0 +1,28 @@
+#include <stdlib.h>
+
+#include "my.h"
+
+/* Every word is measured once, before the single block is allocated; the
+ * copy then walks each word to its NUL without measuring it again. */
+char *my_vect2str(char *const *vect)
+{
+	size_t size = 0;
+	char *res;
+	char *d;
+
+	if (!vect || !*vect)
+		return NULL;
+	for (char *const *w = vect; *w; w++)
+		size += (size_t)my_strlen(*w) + 1;
+	res = (char *)malloc(size);
+	if (!res)
+		return NULL;
+	d = res;
+	for (; *vect; vect++) {
+		for (const char *s = *vect; *s; s++)
+			*d++ = *s;
+		*d++ = ' ';
+	}
+	d[-1] = '\0';
+	return res;
+}
