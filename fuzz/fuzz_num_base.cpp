@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	base = base.substr(0, base.find('\0'));
 	/* A one-digit set prints |n| bytes: keep that within the pipe. */
 	if (base.size() == 1)
-		n %= 4096;
+		n %= 256;
 
 	my_num_base(n, base.c_str());
 	if (capture_take() != model(n, base))

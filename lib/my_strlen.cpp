@@ -10,11 +10,13 @@
 #endif
 #endif
 
+#ifndef MY_STRLEN_BYTEWISE
 namespace {
 typedef unsigned long __attribute__((__may_alias__)) word;
 const word ONES = (word)-1 / 0xff;
 const word HIGHS = ONES * 0x80;
 }
+#endif
 
 /*
  * Scans a word at a time once aligned. An aligned word never straddles a
