@@ -1,0 +1,201 @@
+#ifndef MENU_H
+#define MENU_H
+
+/*
+ * The terminal selection menu: words laid out in columns on the terminal,
+ * the arrow keys move a cursor over them, the space bar toggles a word's
+ * selection, Enter writes the selected words to the original standard
+ * output and Escape leaves without output.
+ *
+ * Every routine works on the one process-wide record gl_env; none takes it
+ * as an argument. The caller (the `menu` program) calls initialize_termcaps
+ * and start_term (in either order), setup_elements, show_elements, and then
+ * hands every key to char_check. The process ends in quit_term (Enter or
+ * Escape, status 0) or in get_cap (missing capability, status 1).
+ *
+ * All drawing goes to descriptor 1, one write(2) per byte, unbuffered;
+ * start_term puts descriptor 1 on the terminal device and keeps the
+ * original standard output aside for the result.
+ *
+ * Renditions: the element under the cursor is underlined (us/ue), selected
+ * elements are in standout (so/se); every drawing of an element ends with
+ * highlight_off, so no rendition is left active between two drawings.
+ */
+
+#include <sys/ioctl.h>
+#include <termio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One menu element. text is the caller's word itself (not a copy); length
+ * is its size in bytes; x and y are the screen column and row of its first
+ * byte as the last layout placed it (0 and 0 until a layout does);
+ * selected is 1 or 0. */
+typedef struct menu_element {
+	char *text;
+	int length;
+	int x;
+	int y;
+	int selected;
+} menu_element;
+
+/* The menu's state. The twelve capability strings come from get_cap and
+ * are never replaced or freed. win is the window size that the last
+ * show_elements read; saved_term and saved_stdout are what start_term
+ * found and restore_term gives back. elements holds count records,
+ * allocated by setup_elements and never freed; 0 <= cursor < count
+ * whenever an element is drawn or toggled. */
+typedef struct menu_env {
+	char *kl;
+	char *kr;
+	char *ku;
+	char *kd;
+	char *us;
+	char *ue;
+	char *so;
+	char *se;
+	char *cm;
+	char *cl;
+	char *ve;
+	char *vi;
+	struct winsize win;
+	struct termio saved_term;
+	int too_small;
+	int saved_stdout;
+	int count;
+	int cursor;
+	menu_element *elements;
+} menu_env;
+
+/* The menu's one record, all zero at process start. */
+extern menu_env gl_env;
+
+/* ---- terminal layer ---- */
+
+/* Loads the entry named by TERM (an unset TERM is passed on as NULL) and
+ * fetches, in this order, kl kr ku kd us ue so se cm cl vi ve into gl_env.
+ * The first capability that cannot be had ends the process in get_cap. */
+void initialize_termcaps(void);
+
+/* Returns the string of the two-letter capability name of the loaded
+ * entry, never NULL; the string lives until the process ends and belongs
+ * to the menu. A missing "vi" gives "\x1b[?25l", a missing "ve"
+ * "\x1b[?25h". Any other missing capability writes "Cap ", name and
+ * " not found! \n" to descriptor 1, calls restore_term and ends the
+ * process with status 1. */
+char *get_cap(const char *name);
+
+/* Writes the byte c to descriptor 1 with one write and returns the write's
+ * result; the output routine given to tputs. */
+int my_termprint(int c);
+
+/* Saves the settings of descriptor 0 in saved_term and switches it to
+ * key-by-key input without echo or signal keys (a read returns after 3
+ * bytes or 0.1 s without a further one); keeps a duplicate of descriptor 1
+ * in saved_stdout and puts the terminal device on descriptor 1; sets
+ * cursor to 0. No result of a system call is examined. */
+void start_term(void);
+
+/* Makes the cursor visible (ve, when loaded), clears the screen, then gives
+ * descriptor 0 its saved settings and descriptor 1 the original standard
+ * output back, each only when start_term has saved it. The terminal
+ * descriptor and saved_stdout stay open. */
+void restore_term(void);
+
+/* ---- layout and drawing ---- */
+
+/* Makes count elements of words (at least count strings, which must stay
+ * valid while the menu runs): text the word itself, length its size in
+ * bytes, not selected, at 0, 0. Draws nothing and leaves cursor alone.
+ * When the array cannot be allocated, count becomes 0 and elements NULL. */
+void setup_elements(int count, char **words);
+
+/* Reads the window size of descriptor 0 into win (keeping the former size
+ * when that fails), clears the screen and lays every element out afresh,
+ * column by column, top to bottom: a column holds as many elements as the
+ * window has rows, the next one starts 5 columns right of the column's
+ * widest element, and the window's last column stays empty. Each element
+ * is drawn as it is placed, and the cursor element again after it, where
+ * it is at that moment. When an element does not fit, the screen is
+ * cleared, "Please enlarge the window." is written and too_small is 1;
+ * that element and those after it keep their former positions. Otherwise
+ * too_small is 0. */
+void show_elements(void);
+
+/* Moves the terminal's cursor to element i (0 <= i < count) through cm. */
+void move_next(int i);
+
+/* Draws element i (0 <= i < count) at its position without the cursor
+ * mark: in standout when selected, plain otherwise. */
+void no_underline_refresh(int i);
+
+/* Draws the element at cursor at its position with the cursor mark
+ * (underlined, and in standout too when selected), and leaves the terminal
+ * in the plain rendition. */
+void underline_refresh(void);
+
+/* ---- keys and selection ---- */
+
+/* Acts on one key, given as its NUL-terminated bytes: "\x1b[A" up,
+ * "\x1b[B" down, "\x1b[D" left, "\x1b[C" right, " " toggles the cursor
+ * element's selection; anything else goes to quit_term. NULL does
+ * nothing. */
+void char_check(const char *key);
+
+/* Toggles the selection of the cursor element: a newly selected element is
+ * redrawn as the cursor moves down, a deselected one is redrawn in place.
+ * Does nothing when there are no elements or the window is too small. */
+void select_element(void);
+
+/* "\n" (Enter): restore_term, then the text of every selected element in
+ * element order, each followed by " ", then "\n", on the original
+ * standard output; the process ends with status 0. "\x1b" (Escape alone):
+ * restore_term and status 0, nothing written. Any other key, and NULL,
+ * returns without effect. */
+void quit_term(const char *key);
+
+/* ---- screen and cursor routines the modules rely on ---- */
+
+/*
+ * up, down, left and right do nothing when there are no elements or while
+ * the window is too small (too_small is 1); each redraws the element it
+ * leaves without the cursor mark and the one it reaches with it.
+ */
+
+/* Clears the terminal screen through cl; does nothing while cl is not
+ * loaded. */
+void clear_term(void);
+
+/* The cursor moves to the previous element (column-major order); nothing
+ * at the first element. */
+void up(void);
+
+/* The cursor moves to the next element (column-major order); at the last
+ * element it stays. Either way the element it was on is redrawn, then the
+ * cursor element, so a selection just made shows. */
+void down(void);
+
+/* The cursor moves to the same row of the previous column; nothing in the
+ * first column. */
+void left(void);
+
+/* The cursor moves to the same row of the next column, or to the last
+ * element when that column is shorter; nothing in the last column. */
+void right(void);
+
+/* Starts the cursor mark (underline, us). */
+void underline_on(void);
+
+/* Starts the selection mark (standout, so). */
+void highlight_on(void);
+
+/* Ends both marks (se, then ue): the plain rendition follows. */
+void highlight_off(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,3 @@
+#include "menu.h"
+
+menu_env gl_env;

@@ -1,0 +1,24 @@
+#include <fcntl.h>
+#include <unistd.h>
+#include "menu.h"
+
+void start_term(void)
+{
+	struct termio mode;
+	const char *name;
+	int tty;
+
+	ioctl(0, TCGETA, &gl_env.saved_term);
+	mode = gl_env.saved_term;
+	mode.c_lflag &= 0xfff4;
+	/* An arrow key's three bytes come in one read; a lone key after
+	 * 0.1 s without a further byte. */
+	mode.c_cc[VMIN] = 3;
+	mode.c_cc[VTIME] = 1;
+	ioctl(0, TCSETA, &mode);
+	name = ttyname(0);
+	tty = name ? open(name, O_WRONLY) : -1;
+	gl_env.saved_stdout = dup(1);
+	dup2(tty, 1);
+	gl_env.cursor = 0;
+}

@@ -1,0 +1,373 @@
+// The menu's routines linked from the archive and run without a terminal:
+// descriptor 0 is /dev/null, so show_elements' size request fails and the
+// window size set by the test stands; descriptor 1 goes to a file that a
+// toy terminal plays back.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "menu.h"
+#include "screen.h"
+
+namespace {
+
+struct pos {
+	int x;
+	int y;
+};
+
+class MenuUnit : public ::testing::Test {
+protected:
+	int saved_in = -1;
+	int saved_out = -1;
+	int capture = -1;
+	std::vector<std::string> words;
+	std::vector<char *> argv;
+
+	void SetUp() override
+	{
+		char name[] = "/tmp/menu-unit-XXXXXX";
+
+		saved_in = dup(0);
+		saved_out = dup(1);
+		int null = open("/dev/null", O_RDONLY);
+		ASSERT_GE(null, 0);
+		if (null != 0) {
+			dup2(null, 0);
+			close(null);
+		}
+		capture = mkstemp(name);
+		ASSERT_GE(capture, 0);
+		unlink(name);
+		gl_env = menu_env{};
+		gl_env.cl = (char *)TEST_CL;
+		gl_env.cm = (char *)TEST_CM;
+		gl_env.so = (char *)TEST_SO;
+		gl_env.se = (char *)TEST_SE;
+		gl_env.us = (char *)TEST_US;
+		gl_env.ue = (char *)TEST_UE;
+	}
+
+	void TearDown() override
+	{
+		dup2(saved_in, 0);
+		dup2(saved_out, 1);
+		close(saved_in);
+		close(saved_out);
+		close(capture);
+		free(gl_env.elements);
+		gl_env = menu_env{};
+	}
+
+	void setup(const std::vector<std::string> &w)
+	{
+		words = w;
+		argv.clear();
+		for (auto &s : words)
+			argv.push_back(&s[0]);
+		argv.push_back(nullptr);
+		setup_elements((int)words.size(), argv.data());
+	}
+
+	// Runs f with descriptor 1 on the capture file; returns what it drew.
+	template <class F> std::string draw(F f)
+	{
+		off_t start = lseek(capture, 0, SEEK_END);
+
+		fflush(stdout);
+		dup2(capture, 1);
+		f();
+		dup2(saved_out, 1);
+		off_t end = lseek(capture, 0, SEEK_END);
+		std::string bytes((size_t)(end - start), '\0');
+		if (pread(capture, &bytes[0], bytes.size(), start) < 0)
+			bytes.clear();
+		return bytes;
+	}
+
+	void layout(int rows, int cols)
+	{
+		gl_env.win.ws_row = (unsigned short)rows;
+		gl_env.win.ws_col = (unsigned short)cols;
+		draw(show_elements);
+	}
+
+	std::string everything()
+	{
+		off_t end = lseek(capture, 0, SEEK_END);
+		std::string bytes((size_t)end, '\0');
+		if (pread(capture, &bytes[0], bytes.size(), 0) < 0)
+			bytes.clear();
+		return bytes;
+	}
+
+	// The screen shows every element at its place, underlined exactly
+	// when it is the cursor element, in standout exactly when selected,
+	// and nothing else.
+	void expect_screen_right()
+	{
+		toy_terminal s;
+		size_t cells = 0;
+
+		s.play(everything());
+		ASSERT_TRUE(s.ok) << s.error;
+		for (int i = 0; i < gl_env.count; i++) {
+			const menu_element &e = gl_env.elements[i];
+			SCOPED_TRACE("element " + std::to_string(i));
+			EXPECT_EQ(s.text_at(e.x, e.y), e.text);
+			for (int k = 0; k < e.length; k++) {
+				auto it = s.cells.find({e.x + k, e.y});
+				ASSERT_NE(it, s.cells.end());
+				EXPECT_EQ(it->second.standout, e.selected != 0);
+				EXPECT_EQ(it->second.underline, i == gl_env.cursor);
+			}
+			cells += (size_t)e.length;
+		}
+		EXPECT_EQ(s.cells.size(), cells) << "stray text on the screen";
+	}
+};
+
+struct layout_case {
+	const char *name;
+	int rows;
+	int cols;
+	std::vector<std::string> words;
+	bool too_small;
+	std::vector<pos> expected;
+};
+
+TEST_F(MenuUnit, LayoutPlacesColumnByColumn)
+{
+	const layout_case cases[] = {
+		{"3x80 example", 3, 80, {"a", "bb", "c", "dddd", "e"}, false,
+		 {{0, 0}, {0, 1}, {0, 2}, {7, 0}, {7, 1}}},
+		{"9 bytes in 10 columns", 24, 10, {"123456789"}, false, {{0, 0}}},
+		{"10 bytes in 10 columns", 24, 10, {"1234567890"}, true, {}},
+		{"gap of 5, last column empty", 1, 10, {"abc", "de"}, true, {}},
+		{"gap of 5 in 11 columns", 1, 11, {"abc", "de"}, false,
+		 {{0, 0}, {8, 0}}},
+		{"0 rows: one element per column", 0, 80, {"a", "bb", "ccc"},
+		 false, {{5, 0}, {11, 0}, {18, 0}}},
+		{"bytes, not characters", 1, 80, {"\xc3\xa9t\xc3\xa9", "x"},
+		 false, {{0, 0}, {10, 0}}},
+		{"empty menu", 24, 80, {}, false, {}},
+	};
+
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		TearDown();
+		SetUp();
+		setup(c.words);
+		layout(c.rows, c.cols);
+		EXPECT_EQ(gl_env.too_small, c.too_small ? 1 : 0);
+		if (c.too_small) {
+			toy_terminal s;
+			s.play(everything());
+			ASSERT_TRUE(s.ok) << s.error;
+			EXPECT_EQ(s.text_at(0, 0), "Please enlarge the window.");
+			EXPECT_EQ(s.cells.size(), 26u);
+			continue;
+		}
+		ASSERT_EQ(gl_env.count, (int)c.expected.size());
+		for (size_t i = 0; i < c.expected.size(); i++) {
+			EXPECT_EQ(gl_env.elements[i].x, c.expected[i].x) << i;
+			EXPECT_EQ(gl_env.elements[i].y, c.expected[i].y) << i;
+		}
+		expect_screen_right();
+	}
+}
+
+TEST_F(MenuUnit, FailedLayoutKeepsFormerPlacesOfTheRest)
+{
+	setup({"a", "bb", "c", "dddd", "e"});
+	layout(1, 80);
+	ASSERT_EQ(gl_env.too_small, 0);
+	layout(2, 8);
+	ASSERT_EQ(gl_env.too_small, 1);
+	const pos expected[] = {{0, 0}, {0, 1}, {13, 0}, {19, 0}, {28, 0}};
+	for (int i = 0; i < 5; i++) {
+		EXPECT_EQ(gl_env.elements[i].x, expected[i].x) << i;
+		EXPECT_EQ(gl_env.elements[i].y, expected[i].y) << i;
+	}
+	// A larger window brings every element back.
+	layout(3, 80);
+	EXPECT_EQ(gl_env.too_small, 0);
+	EXPECT_EQ(gl_env.elements[3].x, 7);
+	expect_screen_right();
+}
+
+// Columns of 3: {0 1 2} at x 0, {3 4 5} at x 7, {6} at x 14.
+TEST_F(MenuUnit, CursorMovesInColumnMajorOrder)
+{
+	struct move_case {
+		int from;
+		void (*move)(void);
+		const char *name;
+		int to;
+	} cases[] = {
+		{1, right, "right", 4},
+		{4, right, "right into a shorter column", 6},
+		{6, right, "right in the last column", 6},
+		{6, left, "left", 3},
+		{5, left, "left", 2},
+		{0, left, "left in the first column", 0},
+		{0, up, "up at the first", 0},
+		{3, up, "up across columns", 2},
+		{2, down, "down across columns", 3},
+		{6, down, "down at the last", 6},
+	};
+
+	setup({"aa", "bb", "cc", "dd", "ee", "ff", "gg"});
+	layout(3, 80);
+	ASSERT_EQ(gl_env.elements[6].x, 14);
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::string(c.name) + " from " +
+			     std::to_string(c.from));
+		gl_env.cursor = c.from;
+		draw(show_elements);
+		std::string out = draw(c.move);
+		EXPECT_EQ(gl_env.cursor, c.to);
+		expect_screen_right();
+		// At the outer edges nothing is drawn, except down at the last
+		// element, which select_element needs redrawn.
+		if (c.from == c.to && c.move != down) {
+			EXPECT_EQ(out, "");
+		}
+	}
+}
+
+TEST_F(MenuUnit, NothingMovesOrTogglesWithoutAScreen)
+{
+	void (*const moves[])(void) = {up, down, left, right, select_element};
+
+	setup({"a", "b"});
+	layout(1, 3);
+	ASSERT_EQ(gl_env.too_small, 1);
+	for (auto move : moves) {
+		EXPECT_EQ(draw(move), "");
+		EXPECT_EQ(gl_env.cursor, 0);
+		EXPECT_EQ(gl_env.elements[0].selected, 0);
+	}
+	free(gl_env.elements);
+	setup({});
+	layout(24, 80);
+	for (auto move : moves) {
+		EXPECT_EQ(draw(move), "");
+		EXPECT_EQ(gl_env.cursor, 0);
+	}
+}
+
+// Every drawing leaves the screen right, whatever came before it: no
+// rendition of one element leaks onto the next one drawn.
+TEST_F(MenuUnit, MarksNeverLeak)
+{
+	setup({"a", "bb", "c", "dddd", "e"});
+	layout(3, 80);
+	expect_screen_right();
+	struct step {
+		const char *name;
+		std::function<void()> action;
+		int cursor;
+	} steps[] = {
+		{"select a", select_element, 1},
+		{"right", right, 4},
+		{"select the last", select_element, 4},
+		{"up", up, 3},
+		{"select dddd", select_element, 4},
+		{"deselect e", select_element, 4},
+		{"left", left, 1},
+		{"up", up, 0},
+		{"relayout", show_elements, 0},
+		{"down", down, 1},
+		{"relayout in one row, twice as the program does",
+		 [] {
+			 gl_env.win.ws_row = 1;
+			 show_elements();
+			 show_elements();
+		 },
+		 1},
+	};
+	for (const auto &s : steps) {
+		SCOPED_TRACE(s.name);
+		draw(s.action);
+		EXPECT_EQ(gl_env.cursor, s.cursor);
+		expect_screen_right();
+	}
+	EXPECT_EQ(gl_env.elements[0].selected, 1);
+	EXPECT_EQ(gl_env.elements[3].selected, 1);
+	EXPECT_EQ(gl_env.elements[4].selected, 0);
+}
+
+// The cursor element is drawn after every element where it stands at that
+// moment: a layout that moves it leaves a copy at its former place, which
+// only a second layout wipes.
+TEST_F(MenuUnit, LayoutThatMovesTheCursorElementLeavesAFormerCopy)
+{
+	setup({"a", "bb", "c"});
+	layout(3, 80);
+	gl_env.cursor = 1;
+	layout(1, 80);
+	toy_terminal s;
+	s.play(everything());
+	ASSERT_TRUE(s.ok) << s.error;
+	EXPECT_EQ(s.text_at(0, 1), "bb");
+	EXPECT_EQ(s.text_at(6, 0), "bb");
+	layout(1, 80);
+	expect_screen_right();
+}
+
+TEST_F(MenuUnit, SetupKeepsTheCallersWords)
+{
+	setup({"one", "", "three"});
+	ASSERT_EQ(gl_env.count, 3);
+	for (int i = 0; i < 3; i++) {
+		EXPECT_EQ(gl_env.elements[i].text, argv[i]);
+		EXPECT_EQ(gl_env.elements[i].length, (int)words[i].size());
+		EXPECT_EQ(gl_env.elements[i].selected, 0);
+	}
+	gl_env.cursor = 2;
+	free(gl_env.elements);
+	setup({"x"});
+	EXPECT_EQ(gl_env.cursor, 2) << "setup_elements leaves the cursor";
+}
+
+TEST_F(MenuUnit, RestoreTouchesNothingThatWasNotSaved)
+{
+	int pipefd[2];
+	struct stat before, after;
+
+	ASSERT_EQ(pipe(pipefd), 0);
+	fstat(pipefd[1], &before);
+	dup2(pipefd[1], 1);
+	gl_env.cl = nullptr;
+	restore_term();
+	fstat(1, &after);
+	dup2(saved_out, 1);
+	close(pipefd[1]);
+	EXPECT_EQ(before.st_ino, after.st_ino) << "descriptor 1 was replaced";
+	char buf[16];
+	EXPECT_EQ(read(pipefd[0], buf, sizeof buf), 0) << "something was drawn";
+	close(pipefd[0]);
+}
+
+TEST_F(MenuUnit, QuitTermIgnoresOtherKeys)
+{
+	const char *keys[] = {nullptr, "", "\x03", "\r", "\x1b\x1b", "\n\n",
+			      "q", "\x1b[F"};
+
+	setup({"a"});
+	for (const char *k : keys) {
+		EXPECT_EQ(draw([k] { quit_term(k); char_check(k); }), "")
+			<< (k ? k : "NULL");
+	}
+}
+
+}

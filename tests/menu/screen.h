@@ -1,0 +1,95 @@
+// A toy terminal for the menu's tests: it understands exactly the
+// capability strings that the unit tests load into gl_env (the same as the
+// menutest terminal description), keeps the rendition of every cell, and
+// fails on any other escape sequence.
+#ifndef MENU_TEST_SCREEN_H
+#define MENU_TEST_SCREEN_H
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+
+#define TEST_CL "\x1b[H\x1b[2J"
+#define TEST_CM "\x1b[%i%p1%d;%p2%dH"
+#define TEST_SO "\x1b[7m"
+#define TEST_SE "\x1b[27m"
+#define TEST_US "\x1b[4m"
+#define TEST_UE "\x1b[24m"
+#define TEST_VI "\x1b[?25l"
+#define TEST_VE "\x1b[?12l\x1b[?25h"
+
+struct cell {
+	char c;
+	bool standout;
+	bool underline;
+};
+
+struct toy_terminal {
+	// (column, row) -> cell; a missing cell is blank and plain.
+	std::map<std::pair<int, int>, cell> cells;
+	bool ok = true;
+	std::string error;
+
+	// Plays the bytes from a cleared screen on; each clear starts over.
+	void play(const std::string &bytes)
+	{
+		int x = 0, y = 0;
+		bool so = false, us = false;
+
+		for (size_t i = 0; i < bytes.size() && ok;) {
+			if (bytes.compare(i, sizeof TEST_CL - 1, TEST_CL) == 0) {
+				cells.clear();
+				x = y = 0;
+				i += sizeof TEST_CL - 1;
+			} else if (bytes.compare(i, sizeof TEST_SO - 1, TEST_SO) == 0) {
+				so = true;
+				i += sizeof TEST_SO - 1;
+			} else if (bytes.compare(i, sizeof TEST_SE - 1, TEST_SE) == 0) {
+				so = false;
+				i += sizeof TEST_SE - 1;
+			} else if (bytes.compare(i, sizeof TEST_US - 1, TEST_US) == 0) {
+				us = true;
+				i += sizeof TEST_US - 1;
+			} else if (bytes.compare(i, sizeof TEST_UE - 1, TEST_UE) == 0) {
+				us = false;
+				i += sizeof TEST_UE - 1;
+			} else if (bytes.compare(i, sizeof TEST_VI - 1, TEST_VI) == 0) {
+				i += sizeof TEST_VI - 1;
+			} else if (bytes.compare(i, sizeof TEST_VE - 1, TEST_VE) == 0) {
+				i += sizeof TEST_VE - 1;
+			} else if (bytes[i] == '\x1b') {
+				int row = 0, col = 0;
+				int used = 0;
+
+				if (sscanf(bytes.c_str() + i, "\x1b[%d;%dH%n", &row,
+					   &col, &used) != 2 || used == 0) {
+					ok = false;
+					error = "unknown sequence at byte " +
+						std::to_string(i);
+					break;
+				}
+				y = row - 1;
+				x = col - 1;
+				i += (size_t)used;
+			} else {
+				cells[{x, y}] = cell{bytes[i], so, us};
+				x++;
+				i++;
+			}
+		}
+	}
+
+	// The text of row y from column x on, up to the first blank cell.
+	std::string text_at(int x, int y) const
+	{
+		std::string s;
+
+		for (auto it = cells.find({x, y}); it != cells.end();
+		     it = cells.find({++x, y}))
+			s += it->second.c;
+		return s;
+	}
+};
+
+#endif
