@@ -1,0 +1,65 @@
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "client.h"
+#include "my.h"
+
+namespace {
+
+/* The new name starts after "/nick" and the byte that follows it, but
+ * never past the end of the text. */
+int rename_user(const char *frame, char **name)
+{
+	int len = my_strlen(frame);
+
+	free(*name);
+	*name = take_name(frame + (len < 6 ? len : 6));
+	return *name ? 0 : -1;
+}
+
+}
+
+/*
+ * The frame is cleared before each read so that it holds exactly what the
+ * read returned, then zero bytes; its last byte, past the FRAME_SIZE bytes
+ * that travel, stays 0, so no scan of the text runs off the buffer. A
+ * failed read of the acknowledgement is not an end: the loop prompts again
+ * with the alarm still running.
+ */
+int chat_loop(char *frame, char **name)
+{
+	ssize_t n;
+
+	for (;;) {
+		for (int i = 0; i < FRAME_SIZE; i++)
+			frame[i] = '\0';
+		my_str(*name);
+		my_str(": ");
+		if (read(0, frame, FRAME_SIZE) <= 0) {
+			my_str("Could not read.\n");
+			return 0;
+		}
+		/* MSG_NOSIGNAL: a server that has gone is a failed send, not a
+		 * SIGPIPE that kills the client. */
+		if (send(sockfd, frame, FRAME_SIZE, MSG_NOSIGNAL) < 0) {
+			my_str("Cannot send message to host.\n");
+			return 0;
+		}
+		if (!my_strncmp("/nick", frame, 5)) {
+			if (rename_user(frame, name) < 0)
+				return -1;
+		} else if (!my_strncmp("/exit", frame, 5)) {
+			my_str("Exiting Client.\n");
+			return 0;
+		}
+		alarm(ACK_WAIT);
+		n = read(sockfd, frame, FRAME_SIZE);
+		if (n > 0) {
+			alarm(0);
+		} else if (n == 0) {
+			my_str("No ack from server.\n");
+			return 0;
+		}
+	}
+}

@@ -1,0 +1,3 @@
+#include "client.h"
+
+int sockfd;

@@ -1,0 +1,14 @@
+#include <unistd.h>
+
+#include "server.h"
+
+void exit_server(int sig)
+{
+	static const char msg[] = "Exiting Server.\n";
+
+	(void)sig;
+	put_bytes(msg, (int)sizeof(msg) - 1);
+	close(gl_env[1]);
+	close(gl_env[0]);
+	_exit(1);
+}

@@ -1,0 +1,19 @@
+#include <errno.h>
+#include <unistd.h>
+
+#include "server.h"
+
+void put_bytes(const char *buf, int len)
+{
+	int done = 0;
+	ssize_t n;
+
+	while (done < len) {
+		n = write(1, buf + done, (size_t)(len - done));
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			return;
+		done += (int)n;
+	}
+}

@@ -1,0 +1,462 @@
+#include "harness.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::vector<pid_t> started;
+
+void sleep_ms(int ms)
+{
+	struct timespec ts = { ms / 1000, (long)(ms % 1000) * 1000000L };
+
+	nanosleep(&ts, NULL);
+}
+
+/* Socket inodes of pid's descriptors, as in /proc/net/tcp. */
+std::set<std::string> socket_inodes(pid_t pid)
+{
+	std::set<std::string> inodes;
+
+	for (const std::string &fd : open_fds(pid)) {
+		size_t at = fd.find("socket:[");
+
+		if (at != std::string::npos)
+			inodes.insert(fd.substr(at + 8, fd.size() - at - 9));
+	}
+	return inodes;
+}
+
+/* Whether pid holds a socket listening on port. */
+bool is_listening(pid_t pid, int port)
+{
+	std::set<std::string> inodes = socket_inodes(pid);
+	std::ifstream tcp("/proc/net/tcp");
+	std::string line;
+	char want[16];
+
+	snprintf(want, sizeof(want), ":%04X", port);
+	std::getline(tcp, line);
+	while (std::getline(tcp, line)) {
+		std::istringstream in(line);
+		std::string sl, local, remote, st, queues, timer, retr, uid,
+			tmo, inode;
+
+		in >> sl >> local >> remote >> st >> queues >> timer >> retr >>
+			uid >> tmo >> inode;
+		if (st == "0A" && local.size() >= 5 &&
+		    local.compare(local.size() - 5, 5, want) == 0 &&
+		    inodes.count(inode))
+			return true;
+	}
+	return false;
+}
+
+}
+
+long long now_ms(void)
+{
+	struct timespec ts;
+
+	clock_gettime(CLOCK_MONOTONIC, &ts);
+	return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+pid_t spawn(const std::string &path, const std::vector<std::string> &args,
+	    int in_fd, int out_fd, int err_fd, const char *asan_extra)
+{
+	const char *asan = getenv("ASAN_OPTIONS");
+	std::string options = std::string(asan ? asan : "") + ":" +
+			      (asan_extra ? asan_extra : "");
+	std::vector<char *> argv;
+	pid_t pid;
+
+	argv.push_back((char *)path.c_str());
+	for (const std::string &a : args)
+		argv.push_back((char *)a.c_str());
+	argv.push_back(NULL);
+	pid = fork();
+	if (pid == 0) {
+		setpgid(0, 0);
+		dup2(in_fd, 0);
+		dup2(out_fd, 1);
+		if (err_fd >= 0)
+			dup2(err_fd, 2);
+		close_range(3, ~0U, 0);
+		if (asan_extra)
+			setenv("ASAN_OPTIONS", options.c_str(), 1);
+		signal(SIGPIPE, SIG_DFL);
+		execv(path.c_str(), argv.data());
+		_exit(127);
+	}
+	if (pid > 0) {
+		setpgid(pid, pid);
+		started.push_back(pid);
+	}
+	return pid;
+}
+
+int wait_exit(pid_t pid, int timeout_ms)
+{
+	long long end = now_ms() + timeout_ms;
+	int status;
+
+	for (;;) {
+		pid_t r = waitpid(pid, &status, WNOHANG);
+
+		if (r == pid) {
+			for (size_t i = 0; i < started.size(); i++)
+				if (started[i] == pid)
+					started.erase(started.begin() + (long)i);
+			return status;
+		}
+		if (r < 0 || now_ms() >= end)
+			return -1;
+		sleep_ms(2);
+	}
+}
+
+void end_all(void)
+{
+	for (pid_t pid : started) {
+		kill(-pid, SIGKILL);
+		waitpid(pid, NULL, 0);
+	}
+	started.clear();
+}
+
+std::vector<std::pair<pid_t, char>> children_of(pid_t pid)
+{
+	std::vector<std::pair<pid_t, char>> kids;
+	DIR *dir = opendir("/proc");
+	struct dirent *e;
+
+	while (dir && (e = readdir(dir))) {
+		if (e->d_name[0] < '1' || e->d_name[0] > '9')
+			continue;
+		std::ifstream f(std::string("/proc/") + e->d_name + "/stat");
+		std::string stat;
+
+		std::getline(f, stat);
+		size_t close_paren = stat.rfind(')');
+		if (close_paren == std::string::npos)
+			continue;
+		std::istringstream rest(stat.substr(close_paren + 1));
+		char state = 0;
+		long ppid = 0;
+
+		rest >> state >> ppid;
+		if (ppid == pid)
+			kids.push_back({ (pid_t)atol(e->d_name), state });
+	}
+	if (dir)
+		closedir(dir);
+	return kids;
+}
+
+bool wait_no_children(pid_t pid, int timeout_ms)
+{
+	long long end = now_ms() + timeout_ms;
+
+	while (!children_of(pid).empty()) {
+		if (now_ms() >= end)
+			return false;
+		sleep_ms(5);
+	}
+	return true;
+}
+
+std::set<std::string> open_fds(pid_t pid)
+{
+	std::set<std::string> fds;
+	std::string dir_path = "/proc/" + std::to_string(pid) + "/fd";
+	DIR *dir = opendir(dir_path.c_str());
+	struct dirent *e;
+	char target[256];
+
+	while (dir && (e = readdir(dir))) {
+		if (e->d_name[0] == '.')
+			continue;
+		ssize_t n = readlink((dir_path + "/" + e->d_name).c_str(),
+				     target, sizeof(target) - 1);
+		if (n < 0)
+			continue;
+		target[n] = '\0';
+		fds.insert(std::string(e->d_name) + " -> " + target);
+	}
+	if (dir)
+		closedir(dir);
+	return fds;
+}
+
+int free_port(void)
+{
+	int port = 0;
+	int fd = listen_any(&port);
+
+	close(fd);
+	return port;
+}
+
+int listen_any(int *port)
+{
+	struct sockaddr_in addr = {};
+	socklen_t len = sizeof(addr);
+	int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+
+	addr.sin_family = AF_INET;
+	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	if (fd < 0 || bind(fd, (struct sockaddr *)&addr, sizeof(addr)) < 0 ||
+	    listen(fd, 64) < 0 ||
+	    getsockname(fd, (struct sockaddr *)&addr, &len) < 0) {
+		if (fd >= 0)
+			close(fd);
+		return -1;
+	}
+	*port = ntohs(addr.sin_port);
+	return fd;
+}
+
+int accept_within(int fd, int timeout_ms)
+{
+	struct pollfd p = { fd, POLLIN, 0 };
+
+	if (poll(&p, 1, timeout_ms) != 1)
+		return -1;
+	return accept4(fd, NULL, NULL, SOCK_CLOEXEC);
+}
+
+int connect_to(int port)
+{
+	struct sockaddr_in addr = {};
+	struct timeval tv = { 5, 0 };
+	int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+
+	addr.sin_family = AF_INET;
+	addr.sin_port = htons((unsigned short)port);
+	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	if (fd < 0)
+		return -1;
+	setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+	setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
+	if (connect(fd, (struct sockaddr *)&addr, sizeof(addr)) < 0) {
+		close(fd);
+		return -1;
+	}
+	return fd;
+}
+
+void close_with_reset(int fd)
+{
+	struct linger lg = { 1, 0 };
+
+	setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof(lg));
+	close(fd);
+}
+
+std::string frame(const std::string &text)
+{
+	std::string f = text.substr(0, 256);
+
+	f.resize(256, '\0');
+	return f;
+}
+
+bool send_all(int fd, const std::string &data)
+{
+	size_t done = 0;
+
+	while (done < data.size()) {
+		ssize_t n = send(fd, data.data() + done, data.size() - done,
+				 MSG_NOSIGNAL);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			return false;
+		done += (size_t)n;
+	}
+	return true;
+}
+
+std::string recv_n(int fd, size_t n, int timeout_ms)
+{
+	long long end = now_ms() + timeout_ms;
+	std::string got;
+	char buf[4096];
+
+	while (got.size() < n) {
+		long long left = end - now_ms();
+		struct pollfd p = { fd, POLLIN, 0 };
+
+		if (left <= 0 || poll(&p, 1, (int)left) != 1)
+			break;
+		size_t want = n - got.size();
+		ssize_t r = read(fd, buf, want < sizeof(buf) ? want : sizeof(buf));
+		if (r < 0 && errno == EINTR)
+			continue;
+		if (r <= 0)
+			break;
+		got.append(buf, (size_t)r);
+	}
+	return got;
+}
+
+std::string recv_to_eof(int fd, int timeout_ms)
+{
+	return recv_n(fd, (size_t)-1, timeout_ms);
+}
+
+std::string read_file(const std::string &path)
+{
+	std::ifstream f(path, std::ios::binary);
+	std::ostringstream all;
+
+	all << f.rdbuf();
+	return all.str();
+}
+
+std::string temp_file(void)
+{
+	const char *dir = getenv("TMPDIR");
+	std::string path = std::string(dir && *dir ? dir : "/tmp") +
+			   "/chat-test-XXXXXX";
+	std::vector<char> name(path.begin(), path.end());
+
+	name.push_back('\0');
+	int fd = mkstemp(name.data());
+	if (fd < 0)
+		return "";
+	close(fd);
+	return name.data();
+}
+
+std::string wait_file(const std::string &path, const std::string &want,
+		      int timeout_ms)
+{
+	long long end = now_ms() + timeout_ms;
+	std::string got = read_file(path);
+
+	while (got != want && now_ms() < end) {
+		sleep_ms(2);
+		got = read_file(path);
+	}
+	return got;
+}
+
+void remove_server_files(const server_run *s)
+{
+	unlink(s->log.c_str());
+	unlink(s->err.c_str());
+}
+
+bool start_server(server_run *s, const std::string &prefix,
+		  const std::vector<std::string> &extra, bool leak_checks)
+{
+	for (int attempt = 0; attempt < 20; attempt++) {
+		std::vector<std::string> args;
+		long long end = now_ms() + 5000;
+
+		s->port = free_port();
+		s->log = temp_file();
+		s->err = temp_file();
+		args.push_back(prefix + std::to_string(s->port));
+		args.insert(args.end(), extra.begin(), extra.end());
+		int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+		int log_fd = open(s->log.c_str(),
+				  O_WRONLY | O_APPEND | O_CLOEXEC);
+		int err_fd = open(s->err.c_str(),
+				  O_WRONLY | O_APPEND | O_CLOEXEC);
+		s->pid = spawn(SERVER_BIN, args, null_fd, log_fd, err_fd,
+			       leak_checks ? NULL : "detect_leaks=0");
+		close(null_fd);
+		close(log_fd);
+		close(err_fd);
+		while (now_ms() < end) {
+			if (is_listening(s->pid, s->port))
+				return true;
+			if (waitpid(s->pid, NULL, WNOHANG) == s->pid)
+				break;
+			sleep_ms(2);
+		}
+		wait_exit(s->pid, 1000);
+		bool taken = read_file(s->log) == "Cannot bind socket.\n";
+		remove_server_files(s);
+		if (!taken)
+			return false;
+	}
+	return false;
+}
+
+bool start_client(client_run *c, const std::vector<std::string> &args)
+{
+	int in[2];
+	int out[2];
+
+	if (pipe2(in, O_CLOEXEC) < 0)
+		return false;
+	if (pipe2(out, O_CLOEXEC) < 0) {
+		close(in[0]);
+		close(in[1]);
+		return false;
+	}
+	c->err = temp_file();
+	int err_fd = open(c->err.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+	c->pid = spawn(CLIENT_BIN, args, in[0], out[1], err_fd);
+	close(in[0]);
+	close(out[1]);
+	close(err_fd);
+	c->in = in[1];
+	c->out = out[0];
+	c->seen.clear();
+	return c->pid > 0;
+}
+
+bool expect_output(client_run *c, const std::string &want, int timeout_ms)
+{
+	long long end = now_ms() + timeout_ms;
+	char buf[512];
+
+	while (c->seen.size() < want.size() &&
+	       want.compare(0, c->seen.size(), c->seen) == 0) {
+		long long left = end - now_ms();
+		struct pollfd p = { c->out, POLLIN, 0 };
+
+		if (left <= 0 || poll(&p, 1, (int)left) != 1)
+			break;
+		ssize_t n = read(c->out, buf, sizeof(buf));
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			break;
+		c->seen.append(buf, (size_t)n);
+	}
+	return c->seen == want;
+}
+
+void drain_output(client_run *c, int timeout_ms)
+{
+	c->seen += recv_to_eof(c->out, timeout_ms);
+}
+
+/* A client that has ended must not take the test down with it when the
+ * test writes to its standard input. Spawned programs get SIGPIPE back. */
+__attribute__((constructor)) static void ignore_sigpipe(void)
+{
+	signal(SIGPIPE, SIG_IGN);
+}
