@@ -283,6 +283,11 @@ int main(int argc, char **argv)
 			dup2(log, 1);
 			close(log);
 			std::string ps = std::to_string(port);
+			/* A sanitizer build would run a leak check at the end of
+			 * every one of thousands of sessions, a tenth of a second
+			 * each; leaks are the memcheck pass's job. */
+			std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+			setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
 			if (vg) {
 				std::string vlog = "--log-file=" + dir + "/vg.%p.log";
 				execlp("valgrind", "valgrind", "--tool=memcheck", "--leak-check=full",

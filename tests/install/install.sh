@@ -1,0 +1,269 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and uses it the way a person would:
+# the files are where they belong, a C program links the library and the
+# list through pkg-config alone, the pages open with man -M, and the
+# installed server and client hold one short chat.
+# Usage: install.sh CMAKE BUILD_DIR CC SANITIZE BINDIR LIBDIR INCLUDEDIR MANDIR
+set -u
+cmake=$1
+build=$2
+cc=$3
+sanitize=$4
+bindir=$5
+libdir=$6
+includedir=$7
+mandir=$8
+
+tmp=$(mktemp -d)
+server_pid=
+fail=0
+
+cleanup() {
+	# server_pid is timeout(1)'s, which passes the signal on to the server.
+	if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
+		kill -TERM "$server_pid" 2>/dev/null
+		wait "$server_pid" 2>/dev/null
+	fi
+	rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+bad() {
+	echo "FAIL: $*"
+	fail=1
+}
+
+# Shows a byte string with its escapes, so that a mismatch is readable.
+show() {
+	printf '%q' "$1"
+}
+
+prefix=$tmp/prefix
+if ! "$cmake" --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
+	cat "$tmp/install.log"
+	bad "cmake --install failed"
+	exit 1
+fi
+
+# ---- the installed tree ----
+for f in "$bindir"/server "$bindir"/client "$bindir"/menu; do
+	[ -x "$prefix/$f" ] || bad "missing program $f"
+done
+for f in libmy.a liblist.a libmenu.a pkgconfig/my.pc pkgconfig/list.pc \
+	pkgconfig/menu.pc; do
+	[ -f "$prefix/$libdir/$f" ] || bad "missing $libdir/$f"
+done
+for f in my.h list.h menu.h; do
+	[ -f "$prefix/$includedir/$f" ] || bad "missing $includedir/$f"
+done
+for f in man1/server.1 man1/client.1 man1/menu.1 man3/libmy.3 man3/list.3 \
+	man3/my_strdup.3 man3/add_node_at.3; do
+	[ -f "$prefix/$mandir/$f" ] || bad "missing $mandir/$f"
+done
+
+# ---- the pages, as man finds them in the prefix ----
+export LC_ALL=C MANWIDTH=80 MANPAGER=cat PAGER=cat
+check_page() { # section name words-that-must-show
+	local out
+	out=$(man -M "$prefix/$mandir" "$1" "$2" 2>"$tmp/man.err")
+	if [ -s "$tmp/man.err" ]; then
+		bad "man $1 $2 wrote to stderr: $(cat "$tmp/man.err")"
+	fi
+	shift 2
+	for w in "$@"; do
+		grep -qF -- "$w" <<<"$out" || bad "man page lacks '$w'"
+	done
+}
+check_page 1 server "SERVER(1)" "Exiting Server."
+check_page 1 client "CLIENT(1)" "Username: "
+check_page 1 menu "MENU(1)" "Please enlarge the window."
+check_page 3 libmy "LIBMY(3)" "my_str2vect"
+check_page 3 list "LIST(3)" "add_node_at"
+# A routine's name leads to its library's page.
+check_page 3 my_strdup "LIBMY(3)"
+check_page 3 traverse_int "LIST(3)"
+
+# ---- a C program built with pkg-config alone ----
+export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
+if ! flags=$(pkg-config --cflags --libs my list 2>&1); then
+	bad "pkg-config: $flags"
+	exit 1
+fi
+case " $flags " in
+*" -lmy "*) ;;
+*) bad "pkg-config list does not bring in -lmy: $flags" ;;
+esac
+pkg-config --exists menu || bad "pkg-config does not find menu"
+case " $(pkg-config --libs menu) " in
+*" -lmenu "*"-ltinfo"*) ;;
+*) bad "pkg-config menu lacks -lmenu ... -ltinfo: $(pkg-config --libs menu)" ;;
+esac
+
+cat >"$tmp/prog.c" <<'EOF'
+#include <stddef.h>
+#include <stdlib.h>
+#include <list.h>
+#include <my.h>
+
+int main(void)
+{
+	int v[] = { 3, -2, 1 };
+	s_node *head = NULL;
+	char **words = my_str2vect(" hello\tinstalled  world\n");
+	char *line = my_vect2str(words);
+
+	for (int i = 0; i < 3; i++)
+		add_elem(&v[i], &head);
+	traverse_int(head);
+	my_str(line);
+	my_char('\n');
+	my_int(count_s_nodes(head) + my_strlen(line));
+	my_char('\n');
+	while (head)
+		remove_node(&head);
+	for (int i = 0; words[i]; i++)
+		free(words[i]);
+	free(words);
+	free(line);
+	return 0;
+}
+EOF
+extra=()
+if [ "$sanitize" = ON ]; then
+	extra=(-fsanitize=address,undefined)
+fi
+# shellcheck disable=SC2086 # the flags are words on purpose
+if ! "$cc" "${extra[@]}" -o "$tmp/prog" "$tmp/prog.c" $flags \
+	>"$tmp/cc.log" 2>&1; then
+	cat "$tmp/cc.log"
+	bad "C program did not build with: $flags"
+else
+	out=$(timeout 10 "$tmp/prog"; echo "status $?")
+	want=$'1 -2 3 \nhello installed world\n24\nstatus 0'
+	[ "$out" = "$want" ] ||
+		bad "C program wrote $(show "$out"), expected $(show "$want")"
+fi
+
+# The menu archive from C as well: with no TERM the terminal layer names the
+# first capability it lacks and ends, which needs no terminal to watch.
+cat >"$tmp/menu.c" <<'EOF'
+#include <menu.h>
+
+int main(void)
+{
+	initialize_termcaps();
+	return 0;
+}
+EOF
+menu_flags=$(pkg-config --cflags --libs menu)
+# shellcheck disable=SC2086
+if ! "$cc" "${extra[@]}" -o "$tmp/menu" "$tmp/menu.c" $menu_flags \
+	>"$tmp/cc.log" 2>&1; then
+	cat "$tmp/cc.log"
+	bad "menu program did not build with: $menu_flags"
+else
+	out=$(env -u TERM timeout 10 "$tmp/menu"; echo "status $?")
+	want=$'Cap kl not found! \nstatus 1'
+	[ "$out" = "$want" ] ||
+		bad "menu program wrote $(show "$out"), expected $(show "$want")"
+fi
+
+# ---- one short chat through the installed programs ----
+server=$prefix/$bindir/server
+client=$prefix/$bindir/client
+
+# The server tries ports until one is free: a taken one makes it end at
+# once with "Cannot bind socket.". A port that already answers is skipped,
+# so the probe below can only reach our own server.
+probe() {
+	(exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+port=
+for _ in $(seq 20); do
+	p=$((20000 + RANDOM % 40000))
+	probe "$p" && continue
+	# timeout bounds the server even if this script is killed before its
+	# trap runs; it passes SIGINT on to the server.
+	timeout 60 "$server" "$p" >"$tmp/server.log" &
+	server_pid=$!
+	for _ in $(seq 50); do
+		kill -0 "$server_pid" 2>/dev/null || break
+		# A probe that closes before its login frame leaves no log line.
+		if probe "$p"; then
+			port=$p
+			break
+		fi
+		sleep 0.1
+	done
+	[ -n "$port" ] && break
+	kill -TERM "$server_pid" 2>/dev/null
+	wait "$server_pid" 2>/dev/null
+	server_pid=
+done
+if [ -z "$port" ]; then
+	bad "installed server did not start: $(show "$(cat "$tmp/server.log")")"
+	exit 1
+fi
+
+# The client reads its input one read at a time, so each line is sent only
+# once the prompt that asks for it has appeared.
+coproc CHAT { exec timeout 20 "$client" 127.0.0.1 "$port" 2>&1; }
+chat_pid=$CHAT_PID
+# bash closes a coprocess's descriptors once it has ended, which can be
+# before its last output has been read: work on copies.
+exec {from_client}<&"${CHAT[0]}" {to_client}>&"${CHAT[1]}"
+eval "exec ${CHAT[0]}<&- ${CHAT[1]}>&-"
+client_out=
+expect() { # prompt text, read up to its last byte (a space)
+	local got
+	IFS= read -r -d ' ' -t 5 -u "$from_client" got || {
+		bad "client: no $(show "$1") after $(show "$client_out")"
+		return 1
+	}
+	client_out+="$got "
+	case "$client_out" in
+	*"$1") ;;
+	*) bad "client wrote $(show "$client_out"), waiting for $(show "$1")"; return 1 ;;
+	esac
+}
+send() {
+	printf '%s\n' "$1" >&"$to_client"
+}
+expect "Username: " && send alice &&
+	expect "alice: " && send "hello" &&
+	expect "alice: " && send "/exit"
+# End of input ends a client that a failed step left at a prompt.
+exec {to_client}>&-
+rest=$(timeout 5 cat <&"$from_client"; echo .)
+exec {from_client}<&-
+client_out+=${rest%.}
+wait "$chat_pid"
+client_status=$?
+want=$'Username: \nalice: alice: Exiting Client.\n'
+[ "$client_out" = "$want" ] ||
+	bad "client wrote $(show "$client_out"), expected $(show "$want")"
+[ $client_status -eq 0 ] || bad "client ended with status $client_status"
+
+# The departure line may land just after the client has gone.
+want=$'***alice connected.\nalice: hello\n***alice disconnected.\n'
+for _ in $(seq 50); do
+	[ "$(cat "$tmp/server.log"; echo .)" = "$want." ] && break
+	sleep 0.1
+done
+log=$(cat "$tmp/server.log"; echo .)
+[ "$log" = "$want." ] ||
+	bad "server logged $(show "${log%.}"), expected $(show "$want")"
+
+kill -INT "$server_pid"
+wait "$server_pid"
+server_status=$?
+server_pid=
+[ $server_status -eq 1 ] || bad "server ended with status $server_status on SIGINT"
+log=$(cat "$tmp/server.log"; echo .)
+[ "$log" = "${want}Exiting Server."$'\n.' ] ||
+	bad "server log after SIGINT: $(show "${log%.}")"
+
+if [ $fail -ne 0 ]; then
+	exit 1
+fi
+echo "install into a temporary prefix: all checks passed"
