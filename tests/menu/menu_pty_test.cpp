@@ -441,10 +441,14 @@ TEST_F(MenuPty, ResizeLaysOutAgainWithoutStrays)
 	std::string end = cup(0, 4) + "e" + "\x1b[27m\x1b[24m" + cup(0, 3) + US +
 			  SO + "dddd";
 	ASSERT_TRUE(wait_for(end, from));
-	ASSERT_TRUE(wait_for(end, screen.find(end, from) + 1));
+	size_t second = screen.find(end, from) + 1;
+	ASSERT_TRUE(wait_for(end, second));
+	second = screen.find(end, second) + end.size();
 
+	// What the screen shows once the second layout is done; a busy
+	// machine may have more output on its way, cut anywhere.
 	toy_terminal s;
-	s.play(screen);
+	s.play(screen.substr(0, second));
 	ASSERT_TRUE(s.ok) << s.error;
 	const struct {
 		const char *text;

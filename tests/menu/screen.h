@@ -66,7 +66,9 @@ struct toy_terminal {
 					   &col, &used) != 2 || used == 0) {
 					ok = false;
 					error = "unknown sequence at byte " +
-						std::to_string(i);
+						std::to_string(i) + ": ";
+					for (char c : bytes.substr(i, 16))
+						error += (c >= 0x20 && c < 0x7f) ? std::string(1, c) : "\\x" + std::to_string((unsigned char)c);
 					break;
 				}
 				y = row - 1;
