@@ -13,6 +13,8 @@ cmake --build build-fuzz -j2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
+passed=0
+failed=0
 for bin in build-fuzz/bin/fuzz_*; do
   name=$(basename "$bin")
   mkdir -p "$work/$name"
@@ -22,10 +24,13 @@ for bin in build-fuzz/bin/fuzz_*; do
         -timeout=10 -rss_limit_mb=2048 "$work/$name" >"$log" 2>&1); then
     execs=$(grep -m1 'stat::number_of_executed_units' "$log" | awk '{print $2}')
     echo "$name: ok, ${execs:-?} executions in ${secs}s"
+    passed=$((passed + 1))
   else
     echo "$name: FAILED"
     tail -n 40 "$log"
     status=1
+    failed=$((failed + 1))
   fi
 done
+echo "fuzz: $passed passed, $failed failed"
 exit $status

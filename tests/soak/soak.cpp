@@ -328,7 +328,8 @@ int main(int argc, char **argv)
 	usleep(vg ? 1000000 : 200000);
 	std::set<std::string> fds_before = fds_of(server);
 
-	/* 1. concurrent sessions, with misbehaving peers beside them */
+	/* 1. concurrent sessions, with misbehaving peers beside them until the
+	 * short connections are done too */
 	std::atomic<bool> users_done{false};
 	std::atomic<int> bad_rounds{0};
 	std::thread rogue([&] {
@@ -342,8 +343,6 @@ int main(int argc, char **argv)
 		users.emplace_back(user, port, "u" + std::to_string(i), messages);
 	for (auto &t : users)
 		t.join();
-	users_done = true;
-	rogue.join();
 	double t1 = now();
 
 	/* 2. short connections in a few lanes */
@@ -368,6 +367,8 @@ int main(int argc, char **argv)
 	for (auto &t : lane)
 		t.join();
 	double t2 = now();
+	users_done = true;
+	rogue.join();
 
 	/* Sessions end on their own; give them a bounded while to do so. */
 	int total = 0, zombies = 0;
