@@ -33,6 +33,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "harness.h"
+
 namespace {
 
 const int FRAME = 256;
@@ -135,33 +137,14 @@ void read_ack(int fd)
 	}
 }
 
-std::vector<pid_t> children_of(pid_t parent)
+/* The sessions of the server under test, ended ones included. */
+std::vector<pid_t> sessions_of(pid_t server)
 {
-	std::vector<pid_t> kids;
-	DIR *dir = opendir("/proc");
-	struct dirent *e;
+	std::vector<pid_t> pids;
 
-	while (dir && (e = readdir(dir))) {
-		if (e->d_name[0] < '1' || e->d_name[0] > '9')
-			continue;
-		std::ifstream f(std::string("/proc/") + e->d_name + "/stat");
-		std::string stat;
-
-		std::getline(f, stat);
-		size_t paren = stat.rfind(')');
-		if (paren == std::string::npos)
-			continue;
-		std::istringstream rest(stat.substr(paren + 1));
-		char state;
-		long ppid = 0;
-
-		rest >> state >> ppid;
-		if (ppid == parent)
-			kids.push_back((pid_t)atol(e->d_name));
-	}
-	if (dir)
-		closedir(dir);
-	return kids;
+	for (auto &kid : children_of(server))
+		pids.push_back(kid.first);
+	return pids;
 }
 
 long pss_kb(pid_t pid)
@@ -250,7 +233,7 @@ pid_t start_server(const server_kind *kind, const std::string &log, int *port)
 
 void wait_sessions_gone(pid_t server)
 {
-	for (int i = 0; i < 10000 && !children_of(server).empty(); i++)
+	for (int i = 0; i < 10000 && !sessions_of(server).empty(); i++)
 		usleep(1000);
 }
 
@@ -313,7 +296,7 @@ run_result run(const server_kind *kind, int clients, int messages,
 	pthread_barrier_wait(&st.done);
 	long long elapsed = now_ns() - start;
 
-	std::vector<pid_t> sessions = children_of(server);
+	std::vector<pid_t> sessions = sessions_of(server);
 	long pss = 0;
 	for (pid_t s : sessions)
 		pss += pss_kb(s);

@@ -36,6 +36,8 @@
 #include <thread>
 #include <vector>
 
+#include "harness.h"
+
 namespace {
 
 const int FRAME = 256;
@@ -51,19 +53,6 @@ double now()
 {
 	return std::chrono::duration<double>(
 		std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-int free_port()
-{
-	int s = socket(AF_INET, SOCK_STREAM, 0);
-	sockaddr_in a{};
-	socklen_t len = sizeof a;
-	a.sin_family = AF_INET;
-	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	bind(s, (sockaddr *)&a, sizeof a);
-	getsockname(s, (sockaddr *)&a, &len);
-	close(s);
-	return ntohs(a.sin_port);
 }
 
 int dial(int port, int timeout_s = 20)
@@ -188,54 +177,6 @@ void misbehave(int port, int round)
 	}
 }
 
-std::set<std::string> fds_of(pid_t pid)
-{
-	std::set<std::string> out;
-	std::string dir = "/proc/" + std::to_string(pid) + "/fd";
-	DIR *d = opendir(dir.c_str());
-	if (!d)
-		return out;
-	while (dirent *e = readdir(d)) {
-		if (e->d_name[0] == '.')
-			continue;
-		char target[256] = {0};
-		std::string p = dir + "/" + e->d_name;
-		ssize_t n = readlink(p.c_str(), target, sizeof target - 1);
-		std::string t = n > 0 ? std::string(target, (size_t)n) : "?";
-		/* The pipe or file names stay; socket inode numbers are what change. */
-		out.insert(std::string(e->d_name) + " -> " + t);
-	}
-	closedir(d);
-	return out;
-}
-
-/* Children of pid: total, and how many are zombies. */
-void children_of(pid_t pid, int &total, int &zombies)
-{
-	total = zombies = 0;
-	DIR *d = opendir("/proc");
-	while (dirent *e = readdir(d)) {
-		if (e->d_name[0] < '0' || e->d_name[0] > '9')
-			continue;
-		std::ifstream f(std::string("/proc/") + e->d_name + "/stat");
-		std::string line;
-		if (!std::getline(f, line))
-			continue;
-		size_t rp = line.rfind(')');
-		if (rp == std::string::npos)
-			continue;
-		std::istringstream rest(line.substr(rp + 2));
-		char state;
-		int ppid;
-		rest >> state >> ppid;
-		if (ppid == pid) {
-			total++;
-			zombies += state == 'Z';
-		}
-	}
-	closedir(d);
-}
-
 size_t count_of(const std::string &hay, const std::string &needle)
 {
 	size_t n = 0;
@@ -326,7 +267,7 @@ int main(int argc, char **argv)
 		return 1;
 	}
 	usleep(vg ? 1000000 : 200000);
-	std::set<std::string> fds_before = fds_of(server);
+	std::set<std::string> fds_before = open_fds(server);
 
 	/* 1. concurrent sessions, with misbehaving peers beside them until the
 	 * short connections are done too */
@@ -372,17 +313,16 @@ int main(int argc, char **argv)
 
 	/* Sessions end on their own; give them a bounded while to do so. */
 	int total = 0, zombies = 0;
-	for (int k = 0; k < 200; k++) {
-		children_of(server, total, zombies);
-		if (total == 0)
-			break;
-		usleep(50000);
+	wait_no_children(server, 10000);
+	for (auto &kid : children_of(server)) {
+		total++;
+		zombies += kid.second == 'Z';
 	}
 	if (zombies)
 		fail(std::to_string(zombies) + " zombie children");
 	if (total - zombies)
 		fail(std::to_string(total - zombies) + " sessions still running");
-	std::set<std::string> fds_after = fds_of(server);
+	std::set<std::string> fds_after = open_fds(server);
 	if (fds_after != fds_before) {
 		fail("the listener's descriptors changed: " + std::to_string(fds_before.size()) +
 		     " before, " + std::to_string(fds_after.size()) + " after");
