@@ -1,16 +1,10 @@
+#include <limits.h>
+
 #include "my.h"
 
+/* No string is longer than an int can count, so the bounded comparison
+ * with the largest bound is the unbounded one. */
 int my_strcmp(const char *a, const char *b)
 {
-	if (!a || !b)
-		return (a == b) ? 0 : (a ? 1 : -1);
-	for (;; a++, b++) {
-		signed char ca = (signed char)*a;
-		signed char cb = (signed char)*b;
-
-		if (!ca || !cb)
-			return (ca == cb) ? 0 : (ca ? 1 : -1);
-		if (ca != cb)
-			return ca < cb ? -1 : 1;
-	}
+	return my_strncmp(a, b, INT_MAX);
 }
