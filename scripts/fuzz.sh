@@ -7,8 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-30}
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DFUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz -j2
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+ctest --preset fuzz
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and uses it the way a person would:
 # the files are where they belong, a C program links the library and the
-# list through pkg-config alone, the pages open with man -M, and the
-# installed server and client hold one short chat.
-# Usage: install.sh CMAKE BUILD_DIR CC SANITIZE BINDIR LIBDIR INCLUDEDIR MANDIR
+# list through pkg-config alone, a CMake project links them through
+# find_package, the pages open with man -M, and the installed server and
+# client hold one short chat. The prefix is put first in every search path,
+# as /usr/local is, and a program of ncurses' own menu library must still
+# build and run from its usual names.
+# Usage: install.sh CMAKE BUILD_DIR CC SANITIZE BINDIR LIBDIR INCLUDEDIR MANDIR CONSUMER_DIR
 set -u
 cmake=$1
 build=$2
@@ -13,6 +16,7 @@ bindir=$5
 libdir=$6
 includedir=$7
 mandir=$8
+consumer=$9
 
 tmp=$(mktemp -d)
 server_pid=
@@ -49,12 +53,21 @@ fi
 for f in "$bindir"/server "$bindir"/client "$bindir"/menu; do
 	[ -x "$prefix/$f" ] || bad "missing program $f"
 done
-for f in libmy.a liblist.a libmenu.a pkgconfig/my.pc pkgconfig/list.pc \
-	pkgconfig/menu.pc; do
+for f in libchatkit-my.a libchatkit-list.a libchatkit-menu.a \
+	pkgconfig/chatkit-my.pc pkgconfig/chatkit-list.pc \
+	pkgconfig/chatkit-menu.pc cmake/chatkit/chatkitConfig.cmake \
+	cmake/chatkit/chatkitConfigVersion.cmake; do
 	[ -f "$prefix/$libdir/$f" ] || bad "missing $libdir/$f"
 done
-for f in my.h list.h menu.h; do
+for f in chatkit/my.h chatkit/list.h chatkit/menu.h; do
 	[ -f "$prefix/$includedir/$f" ] || bad "missing $includedir/$f"
+done
+# Nothing of ours under a name that another package owns.
+for f in "$prefix/$includedir"/* "$prefix/$libdir"/* "$prefix/$libdir"/pkgconfig/*; do
+	case ${f##*/} in
+	chatkit | chatkit-* | libchatkit-* | pkgconfig | cmake) ;;
+	*) bad "installed under a name that is not the project's: ${f#"$prefix"/}" ;;
+	esac
 done
 for f in man1/server.1 man1/client.1 man1/menu.1 man3/libmy.3 man3/list.3 \
 	man3/my_strdup.3 man3/add_node_at.3; do
@@ -83,27 +96,69 @@ check_page 3 list "LIST(3)" "add_node_at"
 check_page 3 my_strdup "LIBMY(3)"
 check_page 3 traverse_int "LIST(3)"
 
-# ---- a C program built with pkg-config alone ----
+# ---- the prefix searched first, as /usr/local is ----
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
-if ! flags=$(pkg-config --cflags --libs my list 2>&1); then
+export CPATH=$prefix/$includedir LIBRARY_PATH=$prefix/$libdir
+extra=()
+if [ "$sanitize" = ON ]; then
+	extra=(-fsanitize=address,undefined)
+fi
+
+# ncurses' menu library keeps its names: pkg-config menu, <menu.h>, -lmenu.
+system_menu=$(env -u PKG_CONFIG_PATH pkg-config --modversion menu 2>/dev/null)
+if [ -n "$system_menu" ]; then
+	got=$(pkg-config --modversion menu)
+	[ "$got" = "$system_menu" ] ||
+		bad "pkg-config menu gives version $got after our install, not ncurses' $system_menu"
+	cat >"$tmp/ncmenu.c" <<'EOF'
+#include <stdio.h>
+#include <menu.h>
+
+/* An item needs no screen, so this runs without a terminal. */
+int main(void)
+{
+	ITEM *item = new_item("one", "first");
+
+	if (!item)
+		return 1;
+	printf("%s %s\n", item_name(item), item_description(item));
+	free_item(item);
+	return 0;
+}
+EOF
+	nc_flags=$(pkg-config --cflags --libs menu ncurses)
+	# shellcheck disable=SC2086 # the flags are words on purpose
+	if ! "$cc" -o "$tmp/ncmenu" "$tmp/ncmenu.c" $nc_flags >"$tmp/cc.log" 2>&1; then
+		cat "$tmp/cc.log"
+		bad "a program of ncurses' menu library no longer builds with: $nc_flags"
+	else
+		out=$(timeout 10 "$tmp/ncmenu"; echo "status $?")
+		[ "$out" = $'one first\nstatus 0' ] ||
+			bad "ncurses menu program wrote $(show "$out")"
+	fi
+else
+	echo "note: ncurses' menu.pc is not installed here; its check is skipped"
+fi
+
+# ---- a C program built with pkg-config alone ----
+if ! flags=$(pkg-config --cflags --libs chatkit-my chatkit-list 2>&1); then
 	bad "pkg-config: $flags"
 	exit 1
 fi
 case " $flags " in
-*" -lmy "*) ;;
-*) bad "pkg-config list does not bring in -lmy: $flags" ;;
+*" -lchatkit-list "*"-lchatkit-my "*) ;;
+*) bad "pkg-config chatkit-list does not bring in -lchatkit-my: $flags" ;;
 esac
-pkg-config --exists menu || bad "pkg-config does not find menu"
-case " $(pkg-config --libs menu) " in
-*" -lmenu "*"-ltinfo"*) ;;
-*) bad "pkg-config menu lacks -lmenu ... -ltinfo: $(pkg-config --libs menu)" ;;
+case " $(pkg-config --libs chatkit-menu) " in
+*" -lchatkit-menu "*"-ltinfo"*) ;;
+*) bad "pkg-config chatkit-menu lacks -lchatkit-menu ... -ltinfo: $(pkg-config --libs chatkit-menu)" ;;
 esac
 
 cat >"$tmp/prog.c" <<'EOF'
 #include <stddef.h>
 #include <stdlib.h>
-#include <list.h>
-#include <my.h>
+#include <chatkit/list.h>
+#include <chatkit/my.h>
 
 int main(void)
 {
@@ -128,10 +183,6 @@ int main(void)
 	return 0;
 }
 EOF
-extra=()
-if [ "$sanitize" = ON ]; then
-	extra=(-fsanitize=address,undefined)
-fi
 # shellcheck disable=SC2086 # the flags are words on purpose
 if ! "$cc" "${extra[@]}" -o "$tmp/prog" "$tmp/prog.c" $flags \
 	>"$tmp/cc.log" 2>&1; then
@@ -147,7 +198,7 @@ fi
 # The menu archive from C as well: with no TERM the terminal layer names the
 # first capability it lacks and ends, which needs no terminal to watch.
 cat >"$tmp/menu.c" <<'EOF'
-#include <menu.h>
+#include <chatkit/menu.h>
 
 int main(void)
 {
@@ -155,7 +206,7 @@ int main(void)
 	return 0;
 }
 EOF
-menu_flags=$(pkg-config --cflags --libs menu)
+menu_flags=$(pkg-config --cflags --libs chatkit-menu)
 # shellcheck disable=SC2086
 if ! "$cc" "${extra[@]}" -o "$tmp/menu" "$tmp/menu.c" $menu_flags \
 	>"$tmp/cc.log" 2>&1; then
@@ -166,6 +217,22 @@ else
 	want=$'Cap kl not found! \nstatus 1'
 	[ "$out" = "$want" ] ||
 		bad "menu program wrote $(show "$out"), expected $(show "$want")"
+fi
+
+# ---- a CMake project through find_package ----
+cflags=
+[ "$sanitize" = ON ] && cflags=-fsanitize=address,undefined
+if ! "$cmake" -S "$consumer" -B "$tmp/consumer" -DCMAKE_PREFIX_PATH="$prefix" \
+	-DCMAKE_C_COMPILER="$cc" -DCMAKE_C_FLAGS="$cflags" \
+	-DCMAKE_EXE_LINKER_FLAGS="$cflags" >"$tmp/consumer.log" 2>&1 ||
+	! "$cmake" --build "$tmp/consumer" >>"$tmp/consumer.log" 2>&1; then
+	cat "$tmp/consumer.log"
+	bad "the consumer project did not build against the installed package"
+else
+	out=$(env -u TERM timeout 10 "$tmp/consumer/consumer"; echo "status $?")
+	want=$'hello 3\nCap kl not found! \nstatus 1'
+	[ "$out" = "$want" ] ||
+		bad "consumer wrote $(show "$out"), expected $(show "$want")"
 fi
 
 # ---- one short chat through the installed programs ----

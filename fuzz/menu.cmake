@@ -1,2 +1,0 @@
-add_fuzz_target(fuzz_char_check)
-target_link_libraries(fuzz_char_check PRIVATE menu_lib)
