@@ -42,6 +42,14 @@ show() {
 	printf '%q' "$1"
 }
 
+# Runs a built program without TERM, bounded, and compares what it wrote
+# and its status with what is expected.
+expect_run() { # label expected program
+	local out
+	out=$(env -u TERM timeout 10 "$3"; echo "status $?")
+	[ "$out" = "$2" ] || bad "$1 wrote $(show "$out"), expected $(show "$2")"
+}
+
 prefix=$tmp/prefix
 if ! "$cmake" --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
 	cat "$tmp/install.log"
@@ -132,9 +140,7 @@ EOF
 		cat "$tmp/cc.log"
 		bad "a program of ncurses' menu library no longer builds with: $nc_flags"
 	else
-		out=$(timeout 10 "$tmp/ncmenu"; echo "status $?")
-		[ "$out" = $'one first\nstatus 0' ] ||
-			bad "ncurses menu program wrote $(show "$out")"
+		expect_run "ncurses menu program" $'one first\nstatus 0' "$tmp/ncmenu"
 	fi
 else
 	echo "note: ncurses' menu.pc is not installed here; its check is skipped"
@@ -189,10 +195,7 @@ if ! "$cc" "${extra[@]}" -o "$tmp/prog" "$tmp/prog.c" $flags \
 	cat "$tmp/cc.log"
 	bad "C program did not build with: $flags"
 else
-	out=$(timeout 10 "$tmp/prog"; echo "status $?")
-	want=$'1 -2 3 \nhello installed world\n24\nstatus 0'
-	[ "$out" = "$want" ] ||
-		bad "C program wrote $(show "$out"), expected $(show "$want")"
+	expect_run "C program" $'1 -2 3 \nhello installed world\n24\nstatus 0' "$tmp/prog"
 fi
 
 # The menu archive from C as well: with no TERM the terminal layer names the
@@ -213,10 +216,7 @@ if ! "$cc" "${extra[@]}" -o "$tmp/menu" "$tmp/menu.c" $menu_flags \
 	cat "$tmp/cc.log"
 	bad "menu program did not build with: $menu_flags"
 else
-	out=$(env -u TERM timeout 10 "$tmp/menu"; echo "status $?")
-	want=$'Cap kl not found! \nstatus 1'
-	[ "$out" = "$want" ] ||
-		bad "menu program wrote $(show "$out"), expected $(show "$want")"
+	expect_run "menu program" $'Cap kl not found! \nstatus 1' "$tmp/menu"
 fi
 
 # ---- a CMake project through find_package ----
@@ -229,10 +229,7 @@ if ! "$cmake" -S "$consumer" -B "$tmp/consumer" -DCMAKE_PREFIX_PATH="$prefix" \
 	cat "$tmp/consumer.log"
 	bad "the consumer project did not build against the installed package"
 else
-	out=$(env -u TERM timeout 10 "$tmp/consumer/consumer"; echo "status $?")
-	want=$'hello 3\nCap kl not found! \nstatus 1'
-	[ "$out" = "$want" ] ||
-		bad "consumer wrote $(show "$out"), expected $(show "$want")"
+	expect_run consumer $'hello 3\nCap kl not found! \nstatus 1' "$tmp/consumer/consumer"
 fi
 
 # ---- one short chat through the installed programs ----
