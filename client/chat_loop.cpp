@@ -7,14 +7,11 @@
 
 namespace {
 
-/* The new name starts after "/nick" and the byte that follows it, but
- * never past the end of the text. */
 int rename_user(const char *frame, char **name)
 {
-	int len = my_strlen(frame);
-
 	free(*name);
-	*name = take_name(frame + (len < 6 ? len : 6));
+	*name = take_name(chat_argument(frame, my_strlen(frame),
+					CHAT_NICK_ARG));
 	return *name ? 0 : -1;
 }
 
@@ -24,8 +21,8 @@ int rename_user(const char *frame, char **name)
  * The frame is cleared before each read so that it holds exactly what the
  * read returned, then zero bytes; its last byte, past the FRAME_SIZE bytes
  * that travel, stays 0, so no scan of the text runs off the buffer. A
- * failed read of the acknowledgement is not an end: the loop prompts again
- * with the alarm still running.
+ * failed read of the acknowledgement (a reset) means the server has gone,
+ * as an orderly end does: prompting again would only lose the next line.
  */
 int chat_loop(char *frame, char **name)
 {
@@ -46,20 +43,19 @@ int chat_loop(char *frame, char **name)
 			my_str("Cannot send message to host.\n");
 			return 0;
 		}
-		if (!my_strncmp("/nick", frame, 5)) {
+		if (!my_strncmp(CHAT_NICK, frame, CHAT_NICK_LEN)) {
 			if (rename_user(frame, name) < 0)
 				return -1;
-		} else if (!my_strncmp("/exit", frame, 5)) {
+		} else if (!my_strncmp(CHAT_EXIT, frame, CHAT_EXIT_LEN)) {
 			my_str("Exiting Client.\n");
 			return 0;
 		}
 		alarm(ACK_WAIT);
 		n = read(sockfd, frame, FRAME_SIZE);
-		if (n > 0) {
-			alarm(0);
-		} else if (n == 0) {
+		if (n <= 0) {
 			my_str("No ack from server.\n");
 			return 0;
 		}
+		alarm(0);
 	}
 }

@@ -7,12 +7,11 @@
  * for the server's acknowledgement.
  */
 
+#include "chat.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* Bytes in one frame of the wire protocol. */
-#define FRAME_SIZE 256
 
 /* Seconds to wait for an acknowledgement before giving up. */
 #define ACK_WAIT 2
@@ -27,8 +26,12 @@ void error_func(const char *msg);
  * leaving the socket and memory to the end of the process. */
 void exit_client(int sig);
 
-/* Creates the socket in sockfd and connects it to host at port; on
- * failure closes what it opened and ends through error_func. */
+/* Resolves host and tries each of its addresses in turn, IPv6 and IPv4,
+ * until one connects at port; that socket is left in sockfd. Ends through
+ * error_func with "Cannot find host.\n" when the resolver gives nothing,
+ * "Cannot create socket.\n" when no socket could be made for any address,
+ * and "Cannot connect to host.\n" when no address connects; every socket
+ * it made is closed first. */
 void connect_server(const char *host, int port);
 
 /* Asks for the user name, reads it into frame (FRAME_SIZE + 1 zero bytes)
@@ -41,8 +44,8 @@ char *log_in(char *frame);
  * name runs out (*name is then NULL). */
 int chat_loop(char *frame, char **name);
 
-/* A new heap copy of text with its last byte removed, when text is not
- * empty; NULL when memory runs out. Owned by the caller. */
+/* A new heap copy of the name that text makes (chat_name_len); NULL when
+ * memory runs out. Owned by the caller. */
 char *take_name(const char *text);
 
 #ifdef __cplusplus

@@ -16,8 +16,8 @@ int main(int argc, char **argv)
 
 	if (argc < 3)
 		error_func("Invalid Input: ./client [host] [port]\n");
-	port = my_atoi(argv[2]);
-	if (port <= 0 || port > 65535)
+	port = chat_port(argv[2]);
+	if (port < 0)
 		error_func("Invalid Input: ./client [host] [port].\n");
 	signal(SIGINT, exit_client);
 	signal(SIGALRM, exit_client);

@@ -6,9 +6,8 @@
 char *take_name(const char *text)
 {
 	char *name = my_strdup(text);
-	int len = my_strlen(name);
 
-	if (len > 0)
-		name[len - 1] = '\0';
+	if (name)
+		name[chat_name_len(my_strlen(name))] = '\0';
 	return name;
 }

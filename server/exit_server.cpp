@@ -8,7 +8,7 @@ void exit_server(int sig)
 
 	(void)sig;
 	put_bytes(msg, (int)sizeof(msg) - 1);
-	close(gl_env[1]);
-	close(gl_env[0]);
+	close(gl_env[GL_CONNECTION]);
+	close(gl_env[GL_LISTENER]);
 	_exit(1);
 }

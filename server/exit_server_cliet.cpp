@@ -5,7 +5,7 @@
 void exit_server_cliet(int sig)
 {
 	(void)sig;
-	close(gl_env[1]);
-	close(gl_env[0]);
+	close(gl_env[GL_CONNECTION]);
+	close(gl_env[GL_LISTENER]);
 	_exit(1);
 }

@@ -1,10 +1,14 @@
+#include <limits.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "my.h"
 #include "server.h"
 
 namespace {
+
+const char usage[] = "Invalid Input: ./server [port]\n";
 
 void watch_sessions(void)
 {
@@ -16,10 +20,41 @@ void watch_sessions(void)
 	sigaction(SIGCHLD, &sa, NULL);
 }
 
+/* Seconds as the text of a "-t" option: digits only, no sign, nothing
+ * after them, and a value that fits; -1 for anything else. */
+int read_seconds(const char *text)
+{
+	long value = 0;
+
+	if (!text || !*text)
+		return -1;
+	for (; *text; text++) {
+		if (*text < '0' || *text > '9')
+			return -1;
+		value = value * 10 + (*text - '0');
+		if (value > INT_MAX)
+			return -1;
+	}
+	return (int)value;
+}
+
+/* A process table that is full empties only as sessions end: trying the
+ * next connection at once would turn the listener into a busy loop. A
+ * session that ends meanwhile cuts the pause short with its SIGCHLD. */
+void fork_failed(int conn)
+{
+	static const char msg[] = "Error forking.\n";
+	struct timespec pause = { 0, 100 * 1000 * 1000 };
+
+	put_bytes(msg, (int)sizeof(msg) - 1);
+	close(conn);
+	nanosleep(&pause, NULL);
+}
+
 /* SIGINT stays blocked across fork until the new session has its own
  * handler: otherwise an interrupt in that window would run the listener's
  * handler in the session, and "Exiting Server." would be written twice. */
-void fork_session(int conn)
+void fork_session(int conn, int login_timeout)
 {
 	sigset_t block;
 	sigset_t old;
@@ -32,14 +67,13 @@ void fork_session(int conn)
 	if (pid == 0) {
 		signal(SIGINT, exit_server_cliet);
 		sigprocmask(SIG_SETMASK, &old, NULL);
-		close(gl_env[0]);
-		run_session(conn);
+		close(gl_env[GL_LISTENER]);
+		run_session(conn, login_timeout);
 	}
 	sigprocmask(SIG_SETMASK, &old, NULL);
 	if (pid < 0) {
-		close(conn);
-		close(gl_env[0]);
-		error_func("Error forking.\n");
+		fork_failed(conn);
+		return;
 	}
 	/* The session has its own copy; keeping this one would leak a
 	 * descriptor per connection until accept fails. */
@@ -48,26 +82,35 @@ void fork_session(int conn)
 
 }
 
+/* "server PORT" or "server -t SECONDS PORT"; what follows is ignored. */
 int main(int argc, char **argv)
 {
+	int login_timeout = LOGIN_TIMEOUT;
 	int port;
 
+	if (argc >= 2 && !my_strncmp("-t", argv[1], 3)) {
+		login_timeout = read_seconds(argv[2]);
+		if (login_timeout < 0 || argc < 4)
+			error_func(usage);
+		argv += 2;
+		argc -= 2;
+	}
 	if (argc < 2)
-		error_func("Invalid Input: ./server [port]\n");
-	port = my_atoi(argv[1]);
-	if (port <= 0 || port > 65535)
-		error_func("Invalid Input: ./server [port]\n");
+		error_func(usage);
+	port = chat_port(argv[1]);
+	if (port < 0)
+		error_func(usage);
 	signal(SIGINT, exit_server);
 	watch_sessions();
 	open_listener(port);
 	for (;;) {
-		gl_env[1] = accept_connection(gl_env[0]);
-		if (gl_env[1] < 0) {
+		gl_env[GL_CONNECTION] = accept_connection(gl_env[GL_LISTENER]);
+		if (gl_env[GL_CONNECTION] < 0) {
 			static const char msg[] = "Cannot accept socket.\n";
 
 			put_bytes(msg, (int)sizeof(msg) - 1);
 			return 0;
 		}
-		fork_session(gl_env[1]);
+		fork_session(gl_env[GL_CONNECTION], login_timeout);
 	}
 }

@@ -3,7 +3,7 @@
 
 #include "server.h"
 
-void put_bytes(const char *buf, int len)
+int put_bytes(const char *buf, int len)
 {
 	int done = 0;
 	ssize_t n;
@@ -13,7 +13,8 @@ void put_bytes(const char *buf, int len)
 		if (n < 0 && errno == EINTR)
 			continue;
 		if (n <= 0)
-			return;
+			return -1;
 		done += (int)n;
 	}
+	return 0;
 }

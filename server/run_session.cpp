@@ -1,4 +1,5 @@
 #include <errno.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,10 +21,22 @@ int send_ack(int fd)
 	ssize_t n;
 
 	do
-		n = send(fd, "ACK", 3, MSG_NOSIGNAL);
+		n = send(fd, ACK_TEXT, ACK_SIZE, MSG_NOSIGNAL);
 	while (n < 0 && errno == EINTR);
 	return n < 0 ? -1 : 0;
 }
+
+/* An "ACK" tells the user that the line is in the log: a line that could
+ * not be written there (a full disk) must not be acknowledged, and the
+ * session cannot go on keeping a log it cannot write. */
+void log_line(int fd, const struct session_out *out)
+{
+	if (put_bytes(out->line, out->len) < 0)
+		end_session(fd, 1);
+}
+
+/* Each session process has one, reused from frame to frame. */
+struct session_out out;
 
 }
 
@@ -36,26 +49,34 @@ int send_ack(int fd)
  * connection that ends before the first byte of its login writes nothing.
  * An "ACK" that cannot be sent also means the peer has gone: its departure
  * line comes before the failure's message, so the log shows who left.
+ *
+ * Without the login timeout, every peer that connects and says nothing
+ * would hold a process for ever, until the user's process limit keeps
+ * anyone else from logging in. Once logged in, a user may stay quiet.
  */
-void run_session(int fd)
+void run_session(int fd, int login_timeout)
 {
 	struct session s;
-	struct session_out out;
 	char frame[FRAME_SIZE + 1];
 	int n;
 
 	frame[FRAME_SIZE] = '\0';
+	if (login_timeout > 0) {
+		signal(SIGALRM, exit_login_wait);
+		alarm((unsigned int)login_timeout);
+	}
 	n = read_frame(fd, frame);
+	alarm(0);
 	if (n == 0)
 		end_session(fd, 0);
 	session_login(&s, frame, &out);
-	put_bytes(out.line, out.len);
+	log_line(fd, &out);
 	while (n == FRAME_SIZE) {
 		n = read_frame(fd, frame);
 		if (n == 0)
 			break;
 		session_frame(&s, frame, &out);
-		put_bytes(out.line, out.len);
+		log_line(fd, &out);
 		if (out.end)
 			end_session(fd, 0);
 		if (n == FRAME_SIZE && send_ack(fd) < 0) {
@@ -66,6 +87,6 @@ void run_session(int fd)
 		}
 	}
 	session_depart(&s, &out);
-	put_bytes(out.line, out.len);
+	log_line(fd, &out);
 	end_session(fd, 0);
 }

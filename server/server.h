@@ -9,29 +9,50 @@
 
 #include <sys/types.h>
 
+#include "chat.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* Bytes in one frame of the wire protocol. */
-#define FRAME_SIZE 256
-
 /*
- * Room for the longest console line: an old name of 255 bytes, " has
- * changed to: ", a new name of 249 bytes and the line end (522 bytes).
+ * Bytes of a name as the log shows it: a control byte takes two (caret
+ * notation).
  */
-#define SESSION_LINE_SIZE 640
+#define SESSION_NAME_SHOWN (2 * CHAT_NAME_MAX)
+
+/* The longest prefix of a log line: "***", a name and a space (an emote);
+ * a message's "NAME: " is one byte shorter. */
+#define SESSION_PREFIX_MAX (3 + SESSION_NAME_SHOWN + 1)
 
 /*
- * The listening socket, then the current connection (in the listener the
- * one accepted last, in a session its own). Global because the SIGINT
- * handlers receive nothing but the signal number.
+ * Room for the longest log entry, a message of FRAME_SIZE bytes: each of
+ * them can be a line break that ends a line and starts the next with the
+ * prefix, and one line end is added at the end.
+ */
+#define SESSION_LINE_SIZE \
+	(SESSION_PREFIX_MAX + FRAME_SIZE * (1 + SESSION_PREFIX_MAX) + 1)
+
+/* The slots of gl_env. */
+enum {
+	GL_LISTENER = 0,	/* the listening socket */
+	GL_CONNECTION = 1	/* in the listener the connection accepted
+				 * last, in a session its own */
+};
+
+/*
+ * The listening socket, then the current connection. Global because the
+ * signal handlers receive nothing but the signal number.
  */
 extern int gl_env[2];
 
+/* Seconds a session waits for its whole login frame unless the command
+ * line says otherwise. */
+#define LOGIN_TIMEOUT 120
+
 /*
  * What a session remembers between frames. The name is taken from a frame
- * less one byte, so it holds at most FRAME_SIZE - 1 bytes and fits here;
+ * less one byte, so it holds at most CHAT_NAME_MAX bytes and fits here;
  * keeping it in place rather than on the heap spares each session process
  * the pages that the allocator would dirty, about a third of its memory.
  */
@@ -42,6 +63,8 @@ struct session {
 /*
  * What one frame asks of the session. The line is written to the console
  * as it is, with one write, so that lines of concurrent sessions never mix.
+ * It is some 130 kB, as the longest entry needs: a session keeps it out of
+ * its stack, where only the pages that a line touches cost memory.
  */
 struct session_out {
 	char line[SESSION_LINE_SIZE];	/* console bytes, not NUL-terminated */
@@ -65,9 +88,12 @@ void exit_server_cliet(int sig);
  * leaving errno as it found it. */
 void reap_sessions(int sig);
 
-/* Opens the listening socket on every IPv4 address at port, stores it in
- * gl_env[0] and returns it; on failure ends the process through
- * error_func with the matching message. */
+/* Opens the listening socket at port on every IPv6 and IPv4 address of
+ * the host (IPv4 alone where the host has no IPv6), stores it in
+ * gl_env[GL_LISTENER] and returns it. The port can be taken again at once
+ * after a server on it has ended, but never while a socket listens on it.
+ * On failure ends the process through error_func with the matching
+ * message. */
 int open_listener(int port);
 
 /* Accepts the next connection on fd and returns it. An accept interrupted
@@ -75,9 +101,17 @@ int open_listener(int port);
  * the listener; any other failure returns -1 with errno set. */
 int accept_connection(int fd);
 
+/* SIGALRM in a session still waiting for its login frame: closes the
+ * connection, writes nothing and ends with status 0. */
+void exit_login_wait(int sig);
+
 /* Serves the connection fd until it ends; never returns. Expects
- * exit_server_cliet installed and the listening socket closed. */
-void run_session(int fd);
+ * exit_server_cliet installed and the listening socket closed. When
+ * login_timeout is positive, a login frame not whole after that many
+ * seconds ends the session through exit_login_wait. The session ends with
+ * status 1, sending no "ACK", as soon as a log line cannot be written
+ * whole. */
+void run_session(int fd, int login_timeout);
 
 /* Reads one frame from fd into frame, gathering reads until it holds
  * FRAME_SIZE bytes or the connection ends. The bytes that did not arrive
@@ -86,18 +120,35 @@ void run_session(int fd);
 int read_frame(int fd, char *frame);
 
 /* Writes len bytes of buf to descriptor 1 whole: one write unless the
- * system takes only part of it. Safe in a signal handler. Every line of
- * the server goes out this way, so that the lines of concurrent sessions
- * never interleave. */
-void put_bytes(const char *buf, int len);
+ * system takes only part of it, then writes of the rest. Returns 0 once
+ * all are written, -1 when a write fails or takes nothing. Safe in a
+ * signal handler. Every line of the server goes out this way, so that the
+ * lines of concurrent sessions never interleave. */
+int put_bytes(const char *buf, int len);
 
-/* Appends the bytes of str up to its NUL to the out line, as many as
- * fit. */
+/* Appends the bytes of str up to its NUL to the out line as they are, as
+ * many as fit. */
 void line_add(struct session_out *out, const char *str);
 
-/* Copies text, less its last byte when it is not empty, into name, which
- * holds FRAME_SIZE bytes; text holds at most FRAME_SIZE bytes before its
- * NUL. */
+/* Appends name to the out line as the log shows a name: each byte of
+ * 0x00-0x1F but tab, line break included, and 0x7F in caret notation
+ * ("^[" for ESC, "^J" for a line break, "^?" for DEL), every other byte as
+ * it is. At most CHAT_NAME_MAX bytes of name are read, so it always
+ * fits. */
+void line_name(struct session_out *out, const char *name);
+
+/* Appends text to the out line as the rest of the entry whose prefix is
+ * the first prefix_len bytes of the line (the speaker's "NAME: " or
+ * "***NAME "). Control bytes are shown as line_name shows them, but for a
+ * line break, which ends the line; when more text follows, the next line
+ * starts with the prefix again. The entry always ends with a line end,
+ * added when the text has none. Every entry whose text holds at most
+ * FRAME_SIZE bytes and whose prefix is at most SESSION_PREFIX_MAX fits
+ * whole. */
+void line_text(struct session_out *out, int prefix_len, const char *text);
+
+/* Copies the name that text makes (chat_name_len) into name, which holds
+ * FRAME_SIZE bytes; text holds at most FRAME_SIZE bytes before its NUL. */
 void take_name(char *name, const char *text);
 
 /*
@@ -105,6 +156,13 @@ void take_name(char *name, const char *text);
  * console line and what to do next. frame points at FRAME_SIZE + 1 bytes,
  * the last one 0; its text runs to its first NUL, so nothing past the
  * frame is ever read. They cannot fail.
+ */
+
+/*
+ * Every log line that these write ends with a line end and names its
+ * speaker; no byte of a name or a text can break a line or reach the
+ * terminal that shows the log as a control byte (see line_name and
+ * line_text). Lines of plain text are as the protocol's example shows.
  */
 
 /* The login frame: sets s->name and the login line. */

@@ -8,6 +8,6 @@ void session_login(struct session *s, const char *frame,
 	out->ack = 0;
 	out->end = 0;
 	line_add(out, "***");
-	line_add(out, s->name);
+	line_name(out, s->name);
 	line_add(out, " connected.\n");
 }

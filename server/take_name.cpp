@@ -5,7 +5,7 @@
  * client trims its own copy the same way, so both sides agree on the name. */
 void take_name(char *name, const char *text)
 {
-	int len = my_strlen(text) - 1;
+	int len = chat_name_len(my_strlen(text));
 	int i;
 
 	for (i = 0; i < len; i++)

@@ -1,0 +1,33 @@
+#include "server.h"
+
+/*
+ * Every line of the log must say who speaks, or a line break in a message
+ * would forge a line of another user or of the server: each line that a
+ * text starts gets the entry's prefix again. The entry must also end its
+ * line, or the next session's line would run on from it. Control bytes
+ * other than tab and line break are shown, not obeyed, as in line_name.
+ */
+void line_text(struct session_out *out, int prefix_len, const char *text)
+{
+	for (; *text; text++) {
+		unsigned char c = (unsigned char)*text;
+
+		if (out->len > SESSION_LINE_SIZE - 2 - prefix_len)
+			return;
+		if (c == '\n') {
+			out->line[out->len++] = '\n';
+			if (!text[1])
+				return;
+			for (int i = 0; i < prefix_len; i++)
+				out->line[out->len++] = out->line[i];
+			continue;
+		}
+		if ((c < 0x20 && c != '\t') || c == 0x7f) {
+			out->line[out->len++] = '^';
+			c = c == 0x7f ? '?' : (unsigned char)(c + 0x40);
+		}
+		out->line[out->len++] = (char)c;
+	}
+	if (out->len < SESSION_LINE_SIZE)
+		out->line[out->len++] = '\n';
+}
