@@ -172,24 +172,77 @@ TEST_F(ClientTest, ServerClosesWhileAwaitingAck)
 	EXPECT_EQ(cl.seen, "Username: \nalice: No ack from server.\n");
 }
 
-/* A reset instead of the "ACK" is a failed read: the client prompts again
- * at once. Its next send goes to a peer that has gone, which must be a
- * failed send, not a SIGPIPE. */
-TEST_F(ClientTest, SendToPeerThatHasGone)
+/* A reset instead of the "ACK" is the server going away as surely as an
+ * orderly close. */
+TEST_F(ClientTest, ResetWhileAwaitingAck)
 {
 	log_in("alice");
 	type("hi\n");
 	EXPECT_EQ(next_frame(), frame("hi\n"));
 	close_with_reset(conn);
 	conn = -1;
+	int status = finish();
+	EXPECT_TRUE(exited_with(status, 0))
+		<< (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "");
+	EXPECT_EQ(cl.seen, "Username: \nalice: No ack from server.\n");
+}
+
+/* A server that goes away after its "ACK", while the user types: the next
+ * send fails, which must end the client with its message, not kill it. */
+TEST_F(ClientTest, SendToPeerThatHasGone)
+{
+	log_in("alice");
+	type("hi\n");
+	EXPECT_EQ(next_frame(), frame("hi\n"));
+	ASSERT_TRUE(send_all(conn, "ACK"));
 	ASSERT_TRUE(expect_output(&cl, "Username: \nalice: alice: ", WAIT))
 		<< cl.seen;
+	close_with_reset(conn);
+	conn = -1;
+	usleep(100 * 1000);
 	type("again\n");
 	int status = finish();
 	EXPECT_TRUE(exited_with(status, 0))
 		<< (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "");
 	EXPECT_EQ(cl.seen,
 		  "Username: \nalice: alice: Cannot send message to host.\n");
+}
+
+/* An empty name gives the prompt ": ", at login as after "/nick ". */
+TEST_F(ClientTest, EmptyNames)
+{
+	log_in("");
+	type("/nick x\n");
+	EXPECT_EQ(next_frame(), frame("/nick x\n"));
+	ASSERT_TRUE(send_all(conn, "ACK"));
+	ASSERT_TRUE(expect_output(&cl, "Username: \n: x: ", WAIT)) << cl.seen;
+	type("/nick \n");
+	EXPECT_EQ(next_frame(), frame("/nick \n"));
+	ASSERT_TRUE(send_all(conn, "ACK"));
+	ASSERT_TRUE(expect_output(&cl, "Username: \n: x: : ", WAIT)) << cl.seen;
+	end_input();
+	EXPECT_TRUE(exited_with(finish(), 0));
+}
+
+/* Once the "ACK" is in, the two seconds no longer run: a user may take
+ * longer than that over the next line. */
+TEST_F(ClientTest, AckEndsTheWait)
+{
+	log_in("alice");
+	type("hi\n");
+	EXPECT_EQ(next_frame(), frame("hi\n"));
+	ASSERT_TRUE(send_all(conn, "ACK"));
+	ASSERT_TRUE(expect_output(&cl, "Username: \nalice: alice: ", WAIT));
+	usleep(2600 * 1000);
+	type("later\n");
+	EXPECT_EQ(next_frame(), frame("later\n"));
+	ASSERT_TRUE(send_all(conn, "ACK"));
+	ASSERT_TRUE(expect_output(&cl, "Username: \nalice: alice: alice: ",
+				  WAIT))
+		<< cl.seen;
+	end_input();
+	EXPECT_TRUE(exited_with(finish(), 0));
+	EXPECT_EQ(cl.seen, "Username: \nalice: alice: alice: Could not read.\n");
 }
 
 TEST_F(ClientTest, InterruptAtPrompt)
@@ -227,11 +280,14 @@ TEST_F(ClientTest, NoAckWithinTwoSeconds)
 	type("hi\n");
 	EXPECT_EQ(next_frame(), frame("hi\n"));
 	long long start = now_ms();
-	int status = finish();
+	int status = wait_exit(cl.pid, WAIT);
 	long long waited = now_ms() - start;
+	drain_output(&cl, WAIT);
 	EXPECT_TRUE(exited_with(status, 1));
 	EXPECT_EQ(cl.seen, "Username: \nalice: Exiting Client.\n");
+	/* Two seconds, not one less or one more. */
 	EXPECT_GE(waited, 1500);
+	EXPECT_LT(waited, 2900);
 }
 
 struct ClientStart : ::testing::Test {
@@ -257,6 +313,12 @@ TEST_F(ClientStart, UsageAndConnectionErrors)
 		  "Invalid Input: ./client [host] [port].\n" },
 		{ { "127.0.0.1", "port" },
 		  "Invalid Input: ./client [host] [port].\n" },
+		{ { "127.0.0.1", "4295008537" },
+		  "Invalid Input: ./client [host] [port].\n" },
+		{ { "127.0.0.1", "4294967376" },
+		  "Invalid Input: ./client [host] [port].\n" },
+		{ { "127.0.0.1", "99999999999999999999" },
+		  "Invalid Input: ./client [host] [port].\n" },
 		{ { "127.0.0.1", port }, "Cannot connect to host.\n" },
 	};
 
@@ -273,6 +335,58 @@ TEST_F(ClientStart, UsageAndConnectionErrors)
 		EXPECT_EQ(read_file(cl.err), "");
 		unlink(cl.err.c_str());
 	}
+}
+
+/* The server listens on IPv6 and IPv4 at once; the client reaches it by
+ * address of either family and by name. */
+TEST(ClientHosts, EveryFormReachesTheServer)
+{
+	std::vector<std::string> hosts = { "127.0.0.1", "localhost" };
+	server_run srv;
+	std::string log;
+
+	if (have_ipv6_loopback())
+		hosts.push_back("::1");
+	else
+		fprintf(stderr, "no IPv6 on this host: ::1 not tried\n");
+	ASSERT_TRUE(start_server(&srv));
+	for (const std::string &host : hosts) {
+		client_run cl = {};
+		std::string name = "u" + std::to_string(log.size());
+
+		ASSERT_TRUE(start_client(&cl, { host, std::to_string(srv.port) }));
+		/* One line at a time: lines that arrive together would
+		 * travel in one frame. */
+		const std::string prompt = name + ": ";
+		const std::pair<std::string, std::string> steps[] = {
+			{ "Username: ", name + "\n" },
+			{ "Username: \n" + prompt, "hi\n" },
+			{ "Username: \n" + prompt + prompt, "/exit\n" },
+		};
+		for (const auto &step : steps) {
+			ASSERT_TRUE(expect_output(&cl, step.first, WAIT))
+				<< host << ": " << cl.seen;
+			ASSERT_EQ(write(cl.in, step.second.data(),
+					step.second.size()),
+				  (ssize_t)step.second.size());
+		}
+		int status = wait_exit(cl.pid, WAIT);
+		drain_output(&cl, WAIT);
+		EXPECT_TRUE(exited_with(status, 0)) << host;
+		EXPECT_EQ(cl.seen, "Username: \n" + name + ": " + name +
+					   ": Exiting Client.\n")
+			<< host;
+		close(cl.in);
+		close(cl.out);
+		EXPECT_EQ(read_file(cl.err), "");
+		unlink(cl.err.c_str());
+		log += "***" + name + " connected.\n" + name + ": hi\n***" +
+		       name + " disconnected.\n";
+		EXPECT_EQ(wait_file(srv.log, log, WAIT), log) << host;
+	}
+	end_all();
+	EXPECT_EQ(read_file(srv.err), "");
+	remove_server_files(&srv);
 }
 
 }

@@ -43,11 +43,12 @@ std::set<std::string> socket_inodes(pid_t pid)
 	return inodes;
 }
 
-/* Whether pid holds a socket listening on port. */
-bool is_listening(pid_t pid, int port)
+/* Whether the table of /proc/net/tcp or tcp6 at path has one of inodes
+ * listening on port. */
+bool table_listening(const char *path, const std::set<std::string> &inodes,
+		     int port)
 {
-	std::set<std::string> inodes = socket_inodes(pid);
-	std::ifstream tcp("/proc/net/tcp");
+	std::ifstream tcp(path);
 	std::string line;
 	char want[16];
 
@@ -70,6 +71,41 @@ bool is_listening(pid_t pid, int port)
 
 }
 
+bool is_listening(pid_t pid, int port)
+{
+	std::set<std::string> inodes = socket_inodes(pid);
+
+	return table_listening("/proc/net/tcp", inodes, port) ||
+	       table_listening("/proc/net/tcp6", inodes, port);
+}
+
+bool have_ipv6_loopback(void)
+{
+	struct sockaddr_in6 addr = {};
+	socklen_t len = sizeof(addr);
+	int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	int c = -1;
+
+	addr.sin6_family = AF_INET6;
+	addr.sin6_addr = in6addr_loopback;
+	if (fd >= 0 && bind(fd, (struct sockaddr *)&addr, sizeof(addr)) == 0 &&
+	    listen(fd, 1) == 0 &&
+	    getsockname(fd, (struct sockaddr *)&addr, &len) == 0) {
+		c = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		if (c >= 0 &&
+		    connect(c, (struct sockaddr *)&addr, sizeof(addr)) != 0) {
+			close(c);
+			c = -1;
+		}
+	}
+	if (fd >= 0)
+		close(fd);
+	if (c < 0)
+		return false;
+	close(c);
+	return true;
+}
+
 long long now_ms(void)
 {
 	struct timespec ts;
@@ -79,7 +115,8 @@ long long now_ms(void)
 }
 
 pid_t spawn(const std::string &path, const std::vector<std::string> &args,
-	    int in_fd, int out_fd, int err_fd, const char *asan_extra)
+	    int in_fd, int out_fd, int err_fd, const char *asan_extra,
+	    const std::vector<std::string> &env)
 {
 	const char *asan = getenv("ASAN_OPTIONS");
 	std::string options = std::string(asan ? asan : "") + ":" +
@@ -101,6 +138,8 @@ pid_t spawn(const std::string &path, const std::vector<std::string> &args,
 		close_range(3, ~0U, 0);
 		if (asan_extra)
 			setenv("ASAN_OPTIONS", options.c_str(), 1);
+		for (const std::string &e : env)
+			putenv((char *)e.c_str());
 		signal(SIGPIPE, SIG_DFL);
 		execv(path.c_str(), argv.data());
 		_exit(127);
@@ -242,10 +281,10 @@ int accept_within(int fd, int timeout_ms)
 	return accept4(fd, NULL, NULL, SOCK_CLOEXEC);
 }
 
-int connect_to(int port)
+int connect_to(int port, int timeout_ms)
 {
 	struct sockaddr_in addr = {};
-	struct timeval tv = { 5, 0 };
+	struct timeval tv = { timeout_ms / 1000, (timeout_ms % 1000) * 1000 };
 	int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
 
 	addr.sin_family = AF_INET;
@@ -294,7 +333,34 @@ bool send_all(int fd, const std::string &data)
 	return true;
 }
 
-std::string recv_n(int fd, size_t n, int timeout_ms)
+bool send_frame(int fd, const std::string &text)
+{
+	char f[256] = {};
+
+	memcpy(f, text.data(), text.size() < sizeof(f) ? text.size() : sizeof(f));
+	return send_all(fd, std::string(f, sizeof(f)));
+}
+
+bool recv_ack(int fd)
+{
+	char ack[3];
+	size_t got = 0;
+
+	while (got < sizeof(ack)) {
+		ssize_t n = read(fd, ack + got, sizeof(ack) - got);
+
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			return false;
+		got += (size_t)n;
+	}
+	return memcmp(ack, "ACK", 3) == 0;
+}
+
+namespace {
+
+std::string recv_some(int fd, size_t n, int timeout_ms, bool *ended)
 {
 	long long end = now_ms() + timeout_ms;
 	std::string got;
@@ -310,16 +376,28 @@ std::string recv_n(int fd, size_t n, int timeout_ms)
 		ssize_t r = read(fd, buf, want < sizeof(buf) ? want : sizeof(buf));
 		if (r < 0 && errno == EINTR)
 			continue;
-		if (r <= 0)
+		if (r <= 0) {
+			if (ended)
+				*ended = true;
 			break;
+		}
 		got.append(buf, (size_t)r);
 	}
 	return got;
 }
 
-std::string recv_to_eof(int fd, int timeout_ms)
+}
+
+std::string recv_n(int fd, size_t n, int timeout_ms)
 {
-	return recv_n(fd, (size_t)-1, timeout_ms);
+	return recv_some(fd, n, timeout_ms, NULL);
+}
+
+std::string recv_to_eof(int fd, int timeout_ms, bool *ended)
+{
+	if (ended)
+		*ended = false;
+	return recv_some(fd, (size_t)-1, timeout_ms, ended);
 }
 
 std::string read_file(const std::string &path)
@@ -368,22 +446,37 @@ void remove_server_files(const server_run *s)
 bool start_server(server_run *s, const std::string &prefix,
 		  const std::vector<std::string> &extra, bool leak_checks)
 {
-	for (int attempt = 0; attempt < 20; attempt++) {
-		std::vector<std::string> args;
-		long long end = now_ms() + 5000;
+	server_start how;
 
-		s->port = free_port();
+	how.prefix = prefix;
+	how.after = extra;
+	how.leak_checks = leak_checks;
+	return start_server_as(s, how);
+}
+
+bool start_server_as(server_run *s, const server_start &how)
+{
+	std::string asan = how.leak_checks ? "" : "detect_leaks=0";
+
+	if (how.asan_extra)
+		asan += std::string(":") + how.asan_extra;
+	for (int attempt = 0; attempt < 20; attempt++) {
+		std::vector<std::string> args = how.before;
+		long long end = now_ms() + how.wait_ms;
+
+		s->port = how.port ? how.port : free_port();
 		s->log = temp_file();
 		s->err = temp_file();
-		args.push_back(prefix + std::to_string(s->port));
-		args.insert(args.end(), extra.begin(), extra.end());
+		args.push_back(how.prefix + std::to_string(s->port));
+		args.insert(args.end(), how.after.begin(), how.after.end());
 		int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-		int log_fd = open(s->log.c_str(),
+		int log_fd = open(how.console ? how.console : s->log.c_str(),
 				  O_WRONLY | O_APPEND | O_CLOEXEC);
 		int err_fd = open(s->err.c_str(),
 				  O_WRONLY | O_APPEND | O_CLOEXEC);
-		s->pid = spawn(SERVER_BIN, args, null_fd, log_fd, err_fd,
-			       leak_checks ? NULL : "detect_leaks=0");
+		s->pid = spawn(how.path.empty() ? SERVER_BIN : how.path, args,
+			       null_fd, log_fd, err_fd,
+			       asan.empty() ? NULL : asan.c_str(), how.env);
 		close(null_fd);
 		close(log_fd);
 		close(err_fd);
@@ -394,10 +487,13 @@ bool start_server(server_run *s, const std::string &prefix,
 				break;
 			sleep_ms(2);
 		}
-		wait_exit(s->pid, 1000);
+		if (wait_exit(s->pid, 1000) == -1) {
+			kill(-s->pid, SIGKILL);
+			wait_exit(s->pid, 1000);
+		}
 		bool taken = read_file(s->log) == "Cannot bind socket.\n";
 		remove_server_files(s);
-		if (!taken)
+		if (!taken || how.port)
 			return false;
 	}
 	return false;

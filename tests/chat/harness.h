@@ -19,11 +19,13 @@ long long now_ms(void);
 
 /* Starts path with args in a process group of its own, standard input,
  * output and error on in_fd, out_fd and err_fd, and nothing else open.
- * asan_extra, when not NULL, is added to the sanitizer's options. The
- * process is remembered for end_all(). */
+ * asan_extra, when not NULL, is added to the sanitizer's options; env
+ * holds NAME=VALUE texts added to its environment. The process is
+ * remembered for end_all(). */
 pid_t spawn(const std::string &path, const std::vector<std::string> &args,
 	    int in_fd, int out_fd, int err_fd,
-	    const char *asan_extra = NULL);
+	    const char *asan_extra = NULL,
+	    const std::vector<std::string> &env = {});
 
 /* Waits at most timeout_ms for pid to end; its wait status, or -1. */
 int wait_exit(pid_t pid, int timeout_ms);
@@ -49,11 +51,18 @@ int free_port(void);
  * stored in *port. */
 int listen_any(int *port);
 
+/* Whether this host can listen and connect on ::1. */
+bool have_ipv6_loopback(void);
+
+/* Whether pid holds a socket listening on port, IPv4 or IPv6. */
+bool is_listening(pid_t pid, int port);
+
 /* Accepts on fd, waiting at most timeout_ms; -1 when nothing came. */
 int accept_within(int fd, int timeout_ms);
 
-/* A blocking TCP connection to 127.0.0.1:port; -1 on failure. */
-int connect_to(int port);
+/* A blocking TCP connection to 127.0.0.1:port, whose connect, sends and
+ * receives each give up after timeout_ms; -1 on failure. */
+int connect_to(int port, int timeout_ms = 5000);
 
 /* Closes fd so that the peer gets a reset rather than an orderly end. */
 void close_with_reset(int fd);
@@ -64,11 +73,20 @@ std::string frame(const std::string &text);
 /* Writes all of data; whether it could. */
 bool send_all(int fd, const std::string &data);
 
+/* Writes text as one 256-byte frame (see frame()); whether it could. */
+bool send_frame(int fd, const std::string &text);
+
+/* Reads the 3 bytes of an acknowledgement with blocking reads, bounded
+ * by the receive timeout of a socket from connect_to; whether they came
+ * and are "ACK". */
+bool recv_ack(int fd);
+
 /* Reads until n bytes, the end of the stream or timeout_ms. */
 std::string recv_n(int fd, size_t n, int timeout_ms);
 
-/* Reads until the end of the stream or timeout_ms. */
-std::string recv_to_eof(int fd, int timeout_ms);
+/* Reads until the end of the stream (or a reset) or timeout_ms; *ended,
+ * when given, tells which came first. */
+std::string recv_to_eof(int fd, int timeout_ms, bool *ended = NULL);
 
 /* The whole content of the file at path. */
 std::string read_file(const std::string &path);
@@ -90,11 +108,32 @@ struct server_run {
 	std::string err;
 };
 
-/* Starts the server on a free port, with prefix in front of the port's
- * text and extra after it, and waits until it listens. Retries with
- * another port when the one chosen was taken meanwhile. Without
- * leak_checks, a sanitizer build skips the leak check at the end of each
- * process, which costs a tenth of a second per session. */
+/* How to start a server. */
+struct server_start {
+	std::string path;		/* the program; empty for the server */
+	std::vector<std::string> before;	/* arguments before the port */
+	std::string prefix;		/* text in front of the port's */
+	std::vector<std::string> after;	/* arguments after the port */
+	std::vector<std::string> env;	/* NAME=VALUE, added */
+	const char *asan_extra = NULL;	/* added to the sanitizer's options */
+	bool leak_checks = true;
+	int port = 0;			/* 0 for a free one */
+	int wait_ms = 5000;		/* for it to listen */
+	const char *console = NULL;	/* a file for its console instead of
+					 * a new one (whose name s->log keeps,
+					 * empty) */
+};
+
+/* Starts a server as how says, its console going to a new file and its
+ * standard error to another, and waits until it listens. Without a port
+ * of its own, retries with another when the one chosen was taken
+ * meanwhile. Without leak_checks, a sanitizer build skips the leak check
+ * at the end of each process, which costs a tenth of a second per
+ * session. Whether it listens; when not, its files are removed. */
+bool start_server_as(server_run *s, const server_start &how);
+
+/* The server on a free port, with prefix in front of the port's text and
+ * extra after it (see start_server_as). */
 bool start_server(server_run *s, const std::string &prefix = "",
 		  const std::vector<std::string> &extra = {},
 		  bool leak_checks = true);

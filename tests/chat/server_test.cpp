@@ -142,28 +142,34 @@ const session_case session_cases[] = {
 	    frame("/exit\n") },
 	  0, "ACK",
 	  "***guest connected.\nguest has changed to: \n*** disconnected.\n" },
-	{ "EmoteAloneWritesNoLineEnd",
+	{ "EmoteAloneGetsLineEnd",
 	  { frame("guest\n"), frame("/me\n"), frame("/exit\n") }, 0, "ACK",
-	  "***guest connected.\n***guest ***guest disconnected.\n" },
+	  "***guest connected.\n***guest \n***guest disconnected.\n" },
 	{ "EmoteWordNeedsNoSpace",
 	  { frame("guest\n"), frame("/meow\n"), frame("/exit\n") }, 0, "ACK",
 	  "***guest connected.\n***guest w\n***guest disconnected.\n" },
-	{ "FrameWithoutNulIsAll256Bytes",
+	{ "FrameWithoutNulIsAll256BytesAndALineEnd",
 	  { frame("guest\n"), repeat('A', 256), frame("/exit\n") }, 0, "ACK",
 	  "***guest connected.\nguest: " + repeat('A', 256) +
-		  "***guest disconnected.\n" },
-	{ "FrameStartingWithNulIsEmpty",
+		  "\n***guest disconnected.\n" },
+	{ "FrameStartingWithNulIsEmptyLine",
 	  { frame("guest\n"), frame(std::string("\0tail\n", 6)),
 	    frame("/exit\n") },
 	  0, "ACK",
-	  "***guest connected.\nguest: ***guest disconnected.\n" },
+	  "***guest connected.\nguest: \n***guest disconnected.\n" },
+	{ "TextCutAtNulGetsLineEnd",
+	  { frame("guest\n"), frame(std::string("hi\0there\n", 10)),
+	    frame("/me waves\0\n"), frame("/exit\n") },
+	  0, "ACKACK",
+	  "***guest connected.\nguest: hi\n***guest waves\n"
+	  "***guest disconnected.\n" },
 	{ "LongestNamesStayInsideTheFrame",
 	  { repeat('n', 256), "/nick " + repeat('v', 250),
 	    "/me " + repeat('e', 252), frame("/exit\n") },
 	  0, "ACKACK",
 	  "***" + repeat('n', 255) + " connected.\n" + repeat('n', 255) +
 		  " has changed to: " + repeat('v', 249) + "\n***" +
-		  repeat('v', 249) + " " + repeat('e', 252) + "***" +
+		  repeat('v', 249) + " " + repeat('e', 252) + "\n***" +
 		  repeat('v', 249) + " disconnected.\n" },
 	{ "BytesAbove7FPassUnchanged",
 	  { frame("\xe9l\xe8ve\n"), frame("\xff\xfe\x80 caf\xc3\xa9\n"),
@@ -180,8 +186,8 @@ const session_case session_cases[] = {
 	  "***guest connected.\nguest: hello\n***guest disconnected.\n" },
 	{ "HalfFrameThenCloseIsLoggedAndLeaves",
 	  { frame("guest\n"), repeat('B', 256), repeat('x', 128) }, 30, "ACK",
-	  "***guest connected.\nguest: " + repeat('B', 256) + "guest: " +
-		  repeat('x', 128) + "***guest disconnected.\n" },
+	  "***guest connected.\nguest: " + repeat('B', 256) + "\nguest: " +
+		  repeat('x', 128) + "\n***guest disconnected.\n" },
 	{ "HalfExitFrameLeavesOnce",
 	  { frame("guest\n"), "/exit" }, 30, "",
 	  "***guest connected.\n***guest disconnected.\n" },
@@ -191,6 +197,68 @@ const session_case session_cases[] = {
 	{ "HalfLoginThenCloseLogsInAndLeaves",
 	  { "gu" }, 0, "", "***g connected.\n***g disconnected.\n" },
 	{ "CloseBeforeLoginWritesNothing", {}, 0, "", "" },
+
+	/* Nobody can write a line that seems to come from someone else or
+	 * from the server, nor drive the terminal that shows the log. */
+	{ "LineBreakInMessageNamesSpeakerAgain",
+	  { frame("guest\n"), frame("hi\n***admin connected.\nadmin: op me\n"),
+	    frame("/exit\n") },
+	  0, "ACK",
+	  "***guest connected.\nguest: hi\nguest: ***admin connected.\n"
+	  "guest: admin: op me\n***guest disconnected.\n" },
+	{ "LineBreakInEmoteNamesSpeakerAgain",
+	  { frame("guest\n"), frame("/me waves\nadmin: hi\n\n"),
+	    frame("/exit\n") },
+	  0, "ACK",
+	  "***guest connected.\n***guest waves\n***guest admin: hi\n"
+	  "***guest \n***guest disconnected.\n" },
+	{ "EmptyLinesEachNameTheSpeaker",
+	  { frame("guest\n"), frame("\n\n"), frame("/exit\n") }, 0, "ACK",
+	  "***guest connected.\nguest: \nguest: \n***guest disconnected.\n" },
+	{ "LineBreakInLoginNameIsShown",
+	  { frame("ev\nil\n"), frame("/exit\n") }, 0, "",
+	  "***ev^Jil connected.\n***ev^Jil disconnected.\n" },
+	{ "LineBreakInNewNameIsShown",
+	  { frame("guest\n"), frame("/nick x\n***admin\n"), frame("hi\n"),
+	    frame("/exit\n") },
+	  0, "ACKACK",
+	  "***guest connected.\nguest has changed to: x^J***admin\n"
+	  "x^J***admin: hi\n***x^J***admin disconnected.\n" },
+	{ "EscapesAreShownNotObeyed",
+	  { frame("\x1b]0;owned\x07\n"), frame("\x1b[2J\x1b[H\x1b[31mred\n"),
+	    frame("/me \x1b[1A\x1b[K\n"), frame("/nick \x1b[8m\n"),
+	    frame("/exit\n") },
+	  0, "ACKACKACK",
+	  "***^[]0;owned^G connected.\n^[]0;owned^G: ^[[2J^[[H^[[31mred\n"
+	  "***^[]0;owned^G ^[[1A^[[K\n"
+	  "^[]0;owned^G has changed to: ^[[8m\n***^[[8m disconnected.\n" },
+	{ "CarriageReturnAndDeleteAreShown",
+	  { frame("guest\n"), frame("ok\rroot: x\n"), frame("ab\x7f\x7f\n"),
+	    frame("/exit\n") },
+	  0, "ACKACK",
+	  "***guest connected.\nguest: ok^Mroot: x\nguest: ab^?^?\n"
+	  "***guest disconnected.\n" },
+	{ "EveryControlByteButTabAndLineEnd",
+	  { frame("g\tst\n"),
+	    frame("\x01\x02\x03\x04\x05\x06\x07\x08\t\x0b\x0c\x0d\x0e"
+		  "\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b"
+		  "\x1c\x1d\x1e\x1f\x7f\n"),
+	    frame("/exit\n") },
+	  0, "ACK",
+	  "***g\tst connected.\ng\tst: ^A^B^C^D^E^F^G^H\t^K^L^M^N^O^P^Q^R^S^T"
+	  "^U^V^W^X^Y^Z^[^\\^]^^^_^?\n***g\tst disconnected.\n" },
+	{ "LongestEntryIsNeverCut",
+	  { repeat('\x1b', 256), repeat('\n', 256), frame("/exit\n") }, 0,
+	  "ACK",
+	  "***" + [] {
+		  std::string name;
+		  for (int i = 0; i < 255; i++)
+			  name += "^[";
+		  std::string log = name + " connected.\n";
+		  for (int i = 0; i < 256; i++)
+			  log += name + ": \n";
+		  return log + "***" + name + " disconnected.\n";
+	  }() },
 };
 
 void PrintTo(const session_case &c, std::ostream *os)
@@ -286,6 +354,56 @@ TEST_F(ServerTest, TwoConcurrentSessions)
 			       "***bob disconnected.\n"
 			       "alice: still here\n"
 			       "***alice disconnected.\n");
+}
+
+/* The peer sends its login and two frames and closes without reading,
+ * before the session has read any of it (the session is held stopped): the
+ * first "ACK" meets a closed socket, whose reset makes the second send
+ * fail. That must be a failure the session reports, with the departure
+ * line first, not a SIGPIPE that kills it without a word. */
+TEST_F(ServerTest, AckToPeerThatHasGone)
+{
+	int fd = join();
+	std::vector<std::pair<pid_t, char>> kids;
+	long long end = now_ms() + WAIT;
+
+	ASSERT_GE(fd, 0);
+	while ((kids = children_of(srv.pid)).empty() && now_ms() < end)
+		usleep(1000);
+	ASSERT_EQ(kids.size(), 1u);
+	ASSERT_EQ(kill(kids[0].first, SIGSTOP), 0);
+	ASSERT_TRUE(send_all(fd, frame("guest\n") + frame("one\n") +
+					 frame("two\n")));
+	close(fd);
+	socks.clear();
+	ASSERT_EQ(kill(kids[0].first, SIGCONT), 0);
+	EXPECT_EQ(final_log(), "***guest connected.\nguest: one\nguest: two\n"
+			       "***guest disconnected.\nCouldn't send ACK.\n");
+}
+
+/* Once the listener has ended, nobody listens on the port any more, even
+ * while a session goes on: a session that kept its copy of the listening
+ * socket would let connections pile up that nobody serves. */
+TEST_F(ServerTest, NoListeningAfterListenerEnds)
+{
+	int fd = join();
+
+	ASSERT_GE(fd, 0);
+	ASSERT_TRUE(send_frame(fd, "guest\n"));
+	ASSERT_EQ(wait_file(srv.log, "***guest connected.\n", WAIT),
+		  "***guest connected.\n");
+	ASSERT_EQ(kill(srv.pid, SIGKILL), 0);
+	wait_exit(srv.pid, WAIT);
+	int late = connect_to(srv.port);
+	EXPECT_LT(late, 0);
+	if (late >= 0)
+		close(late);
+	ASSERT_TRUE(send_frame(fd, "still here\n"));
+	EXPECT_EQ(recv_n(fd, 3, WAIT), "ACK");
+	kill(-srv.pid, SIGKILL);
+	EXPECT_EQ(wait_file(srv.log,
+			    "***guest connected.\nguest: still here\n", WAIT),
+		  "***guest connected.\nguest: still here\n");
 }
 
 /* Many sessions: the sanitizer's leak check at the end of each would make
@@ -427,6 +545,14 @@ TEST_F(StartTest, UsageErrors)
 {
 	const std::vector<std::string> cases[] = {
 		{}, { "0" }, { "65536" }, { "-80" }, { "abc" }, { "" },
+		/* digits that wrap to a valid port in 32 bits */
+		{ "4295008537" }, { "4294967376" }, { "4294967297x" },
+		{ "99999999999999999999999" }, { "065536" },
+		/* the login timeout's option */
+		{ "-t" }, { "-t", "5" }, { "-t", "", "80" }, { "-t", "x", "80" },
+		{ "-t", "-1", "80" }, { "-t", "1x", "80" }, { "-t", "+1", "80" },
+		{ "-t", "99999999999", "80" }, { "-t", "5", "0" },
+		{ "-t", "5", "4295008537" },
 	};
 
 	for (const auto &args : cases) {
@@ -500,6 +626,181 @@ TEST_F(StartTest, InterruptReachesSessions)
 	EXPECT_EQ(read_file(srv.log), logins + "Exiting Server.\n");
 	close(a);
 	close(b);
+}
+
+
+/* A connection that the listener could not fork for is closed at once, and
+ * the listener goes on: once processes can be made again, it serves. */
+TEST_F(StartTest, FailedForkKeepsListening)
+{
+	server_start how;
+
+	how.env = { "LD_PRELOAD=" FAIL_FORK_LIB, "FAIL_FORKS=3" };
+	how.asan_extra = "verify_asan_link_order=0";
+	remove_server_files(&srv);
+	ASSERT_TRUE(start_server_as(&srv, how));
+	for (int i = 0; i < 3; i++) {
+		int fd = connect_to(srv.port);
+		bool ended = false;
+
+		ASSERT_GE(fd, 0) << "connection " << i;
+		send_frame(fd, "lost\n");
+		EXPECT_EQ(recv_to_eof(fd, WAIT, &ended), "");
+		EXPECT_TRUE(ended) << "connection " << i;
+		close(fd);
+	}
+	const std::string failed = "Error forking.\nError forking.\n"
+				   "Error forking.\n";
+	EXPECT_EQ(wait_file(srv.log, failed, WAIT), failed);
+	int fd = connect_to(srv.port);
+	ASSERT_GE(fd, 0);
+	ASSERT_TRUE(send_frame(fd, "guest\n") && send_frame(fd, "hi\n"));
+	EXPECT_EQ(recv_n(fd, 3, WAIT), "ACK");
+	ASSERT_TRUE(send_frame(fd, "/exit\n"));
+	EXPECT_EQ(recv_to_eof(fd, WAIT), "");
+	close(fd);
+	const std::string all = failed + "***guest connected.\nguest: hi\n"
+				"***guest disconnected.\n";
+	EXPECT_EQ(wait_file(srv.log, all, WAIT), all);
+	EXPECT_EQ(waitpid(srv.pid, NULL, WNOHANG), 0);
+}
+
+/* A connection that sends nothing, or part of its login and then stalls,
+ * is closed when the login timeout runs out, and nothing is logged; a user
+ * who has logged in may stay quiet longer than that. */
+TEST_F(StartTest, LoginTimeout)
+{
+	server_start how;
+
+	how.before = { "-t", "1" };
+	remove_server_files(&srv);
+	ASSERT_TRUE(start_server_as(&srv, how));
+	int silent = connect_to(srv.port);
+	int partial = connect_to(srv.port);
+	int user = connect_to(srv.port);
+	ASSERT_GE(silent, 0);
+	ASSERT_GE(partial, 0);
+	ASSERT_GE(user, 0);
+	ASSERT_TRUE(send_all(partial, "gue"));
+	ASSERT_TRUE(send_frame(user, "guest\n"));
+	for (int fd : { silent, partial }) {
+		bool ended = false;
+
+		EXPECT_EQ(recv_to_eof(fd, WAIT, &ended), "");
+		EXPECT_TRUE(ended);
+		close(fd);
+	}
+	usleep(500 * 1000);
+	ASSERT_TRUE(send_frame(user, "hi\n"));
+	EXPECT_EQ(recv_n(user, 3, WAIT), "ACK");
+	ASSERT_TRUE(send_frame(user, "/exit\n"));
+	EXPECT_EQ(recv_to_eof(user, WAIT), "");
+	close(user);
+	const std::string log = "***guest connected.\nguest: hi\n"
+				"***guest disconnected.\n";
+	EXPECT_EQ(wait_file(srv.log, log, WAIT), log);
+	EXPECT_TRUE(wait_no_children(srv.pid, WAIT));
+}
+
+/* "-t 0" waits for the login as long as the peer takes. */
+TEST_F(StartTest, LoginTimeoutOff)
+{
+	server_start how;
+	bool ended = true;
+
+	how.before = { "-t", "0" };
+	remove_server_files(&srv);
+	ASSERT_TRUE(start_server_as(&srv, how));
+	int fd = connect_to(srv.port);
+	ASSERT_GE(fd, 0);
+	EXPECT_EQ(recv_to_eof(fd, 1500, &ended), "");
+	EXPECT_FALSE(ended);
+	ASSERT_TRUE(send_frame(fd, "late\n") && send_frame(fd, "/exit\n"));
+	EXPECT_EQ(recv_to_eof(fd, WAIT), "");
+	close(fd);
+	const std::string log = "***late connected.\n***late disconnected.\n";
+	EXPECT_EQ(wait_file(srv.log, log, WAIT), log);
+}
+
+/* A log that cannot be written: no message is acknowledged, the session
+ * ends and drops its connection, and the listener goes on. */
+TEST_F(StartTest, LogOnFullDevice)
+{
+	server_start how;
+
+	how.console = "/dev/full";
+	remove_server_files(&srv);
+	ASSERT_TRUE(start_server_as(&srv, how));
+	for (int i = 0; i < 2; i++) {
+		int fd = connect_to(srv.port);
+		bool ended = false;
+
+		ASSERT_GE(fd, 0);
+		ASSERT_TRUE(send_frame(fd, "guest\n") && send_frame(fd, "hi\n"));
+		EXPECT_EQ(recv_to_eof(fd, WAIT, &ended), "") << "session " << i;
+		EXPECT_TRUE(ended);
+		close(fd);
+	}
+	EXPECT_TRUE(wait_no_children(srv.pid, WAIT));
+	EXPECT_EQ(waitpid(srv.pid, NULL, WNOHANG), 0);
+}
+
+/* The connections of a session that has just ended linger on the port,
+ * and must not keep the server from starting again on it; a server that
+ * still listens there must. */
+TEST_F(StartTest, RestartRightAfterSession)
+{
+	const std::string log = "***guest connected.\n***guest disconnected.\n";
+	server_start how;
+
+	ASSERT_TRUE(start());
+	int fd = connect_to(srv.port);
+	ASSERT_GE(fd, 0);
+	ASSERT_TRUE(send_frame(fd, "guest\n") && send_frame(fd, "/exit\n"));
+	EXPECT_EQ(recv_to_eof(fd, WAIT), "");
+	close(fd);
+	ASSERT_EQ(wait_file(srv.log, log, WAIT), log);
+	kill(srv.pid, SIGINT);
+	EXPECT_NE(wait_exit(srv.pid, WAIT), -1);
+	how.port = srv.port;
+	remove_server_files(&srv);
+	ASSERT_TRUE(start_server_as(&srv, how));
+	fd = connect_to(srv.port);
+	ASSERT_GE(fd, 0);
+	ASSERT_TRUE(send_frame(fd, "guest\n") && send_frame(fd, "/exit\n"));
+	EXPECT_EQ(recv_to_eof(fd, WAIT), "");
+	close(fd);
+	EXPECT_EQ(wait_file(srv.log, log, WAIT), log);
+
+	/* (run() takes over the log file.) */
+	std::string out;
+	int status = run({ std::to_string(srv.port) }, &out);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+	EXPECT_EQ(out, "Cannot bind socket.\n");
+}
+
+/* An interrupt typed while clients keep connecting reaches the listener
+ * and sessions that are being forked: "Exiting Server." is written once,
+ * by the listener alone. */
+TEST_F(StartTest, InterruptWhileConnectionsOpen)
+{
+	std::vector<int> fds;
+
+	ASSERT_TRUE(start_server(&srv, "", {}, false));
+	for (int i = 0; i < 120; i++) {
+		if (i == 40)
+			kill(-srv.pid, SIGINT);
+		int fd = connect_to(srv.port, 1000);
+
+		if (fd < 0)
+			break;
+		fds.push_back(fd);
+	}
+	int status = wait_exit(srv.pid, WAIT);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+	for (int fd : fds)
+		close(fd);
+	EXPECT_EQ(read_file(srv.log), "Exiting Server.\n");
 }
 
 }

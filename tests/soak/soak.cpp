@@ -55,54 +55,27 @@ double now()
 		std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-int dial(int port, int timeout_s = 20)
+/* The program's path as the shell would find it; name when not found. */
+std::string in_path(const std::string &name)
 {
-	int s = socket(AF_INET, SOCK_STREAM, 0);
-	sockaddr_in a{};
-	timeval tv{timeout_s, 0};
-	a.sin_family = AF_INET;
-	a.sin_port = htons(port);
-	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-	setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-	if (connect(s, (sockaddr *)&a, sizeof a) != 0) {
-		close(s);
-		return -1;
+	const char *path = getenv("PATH");
+	std::stringstream dirs(path ? path : "");
+	std::string dir;
+
+	while (std::getline(dirs, dir, ':')) {
+		std::string full = dir + "/" + name;
+
+		if (!dir.empty() && access(full.c_str(), X_OK) == 0)
+			return full;
 	}
-	return s;
+	return name;
 }
 
-bool send_all(int s, const void *buf, size_t n)
+/* Bounds of every connect, send and receive: generous, since hundreds of
+ * sessions share two cores. */
+int dial(int port)
 {
-	const char *p = (const char *)buf;
-	while (n) {
-		ssize_t w = send(s, p, n, MSG_NOSIGNAL);
-		if (w <= 0)
-			return false;
-		p += w;
-		n -= (size_t)w;
-	}
-	return true;
-}
-
-bool send_frame(int s, const std::string &text)
-{
-	char f[FRAME] = {0};
-	memcpy(f, text.data(), text.size() < FRAME ? text.size() : FRAME);
-	return send_all(s, f, FRAME);
-}
-
-bool recv_ack(int s)
-{
-	char b[3];
-	size_t got = 0;
-	while (got < 3) {
-		ssize_t r = recv(s, b + got, 3 - got, 0);
-		if (r <= 0)
-			return false;
-		got += (size_t)r;
-	}
-	return memcmp(b, "ACK", 3) == 0;
+	return connect_to(port, 20000);
 }
 
 /* One well-behaved user: login, M messages each acknowledged, "/exit". */
@@ -135,7 +108,7 @@ void misbehave(int port, int round)
 		if ((s = dial(port)) < 0)
 			return fail("connect half");
 		send_frame(s, name + "\n");
-		send_all(s, "half a frame", 12);
+		send_all(s, "half a frame");
 		close(s);
 		break;
 	case 1: { /* reset right after a frame */
@@ -157,9 +130,8 @@ void misbehave(int port, int round)
 	case 3: { /* a frame of 0xFF bytes, no NUL anywhere */
 		if ((s = dial(port)) < 0)
 			return fail("connect ff");
-		std::string ff(FRAME, '\xff');
 		send_frame(s, name + "\n");
-		if (!send_all(s, ff.data(), FRAME) || !recv_ack(s))
+		if (!send_all(s, std::string(FRAME, '\xff')) || !recv_ack(s))
 			fail("0xFF frame not acknowledged");
 		close(s);
 		break;
@@ -168,9 +140,8 @@ void misbehave(int port, int round)
 		if ((s = dial(port)) < 0)
 			return fail("connect nul");
 		send_frame(s, name + "\n");
-		char f[FRAME] = {0};
-		memcpy(f + 1, "hidden", 6);
-		if (!send_all(s, f, FRAME) || !recv_ack(s))
+		if (!send_all(s, frame(std::string("\0hidden", 7))) ||
+		    !recv_ack(s))
 			fail("NUL frame not acknowledged");
 		close(s);
 	}
@@ -210,62 +181,32 @@ int main(int argc, char **argv)
 
 	char tmpl[] = "/tmp/soak.XXXXXX";
 	std::string dir = mkdtemp(tmpl);
-	std::string logpath = dir + "/server.log";
-	int port = 0;
-	pid_t server = -1;
+	std::string vlog = "--log-file=" + dir + "/vg.%p.log";
+	server_start how;
+	server_run srv;
 	double t0 = now();
 
-	/* Another process may take a port between the probe and the bind: retry. */
-	for (int attempt = 0; attempt < 10 && server < 0; attempt++) {
-		port = free_port();
-		pid_t pid = fork();
-		if (pid == 0) {
-			int log = open(logpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-			dup2(log, 1);
-			close(log);
-			std::string ps = std::to_string(port);
-			/* A sanitizer build would run a leak check at the end of
-			 * every one of thousands of sessions, a tenth of a second
-			 * each; leaks are the memcheck pass's job. */
-			std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
-			setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
-			if (vg) {
-				std::string vlog = "--log-file=" + dir + "/vg.%p.log";
-				execlp("valgrind", "valgrind", "--tool=memcheck", "--leak-check=full",
-				       "--errors-for-leak-kinds=definite,indirect",
-				       "--show-leak-kinds=definite,indirect", vlog.c_str(),
-				       argv[1], ps.c_str(), (char *)NULL);
-			} else {
-				execl(argv[1], argv[1], ps.c_str(), (char *)NULL);
-			}
-			_exit(127);
-		}
-		/* Wait until it accepts, or until it has died of a taken port. */
-		for (int k = 0; k < (vg ? 300 : 100); k++) {
-			usleep(50000);
-			int st;
-			if (waitpid(pid, &st, WNOHANG) == pid) {
-				pid = -1;
-				break;
-			}
-			int s = dial(port);
-			if (s >= 0) {
-				send_frame(s, "probe\n");
-				send_frame(s, "/exit\n");
-				close(s);
-				server = pid;
-				break;
-			}
-		}
-		if (pid > 0 && server < 0) {
-			kill(pid, SIGKILL);
-			waitpid(pid, NULL, 0);
-		}
+	/* A sanitizer build would run a leak check at the end of every one
+	 * of thousands of sessions, a tenth of a second each; leaks are the
+	 * memcheck pass's job. */
+	how.leak_checks = false;
+	if (vg) {
+		how.path = in_path("valgrind");
+		how.before = { "--tool=memcheck", "--leak-check=full",
+			       "--errors-for-leak-kinds=definite,indirect",
+			       "--show-leak-kinds=definite,indirect", vlog,
+			       argv[1] };
+		how.wait_ms = 15000;
+	} else {
+		how.path = argv[1];
 	}
-	if (server < 0) {
+	if (!start_server_as(&srv, how)) {
 		fprintf(stderr, "FAIL: the server did not start\n");
 		return 1;
 	}
+	const int port = srv.port;
+	const pid_t server = srv.pid;
+	const std::string logpath = srv.log;
 	usleep(vg ? 1000000 : 200000);
 	std::set<std::string> fds_before = open_fds(server);
 
@@ -338,12 +279,8 @@ int main(int argc, char **argv)
 	}
 	usleep(vg ? 1000000 : 200000);
 	kill(server, SIGINT);
-	int st = 0;
-	for (int k = 0; k < 200 && waitpid(server, &st, WNOHANG) == 0; k++)
-		usleep(50000);
-	if (waitpid(server, &st, WNOHANG) == 0) {
-		kill(server, SIGKILL);
-		waitpid(server, &st, 0);
+	if (wait_exit(server, 10000) == -1) {
+		end_all();
 		fail("the server ignored SIGINT");
 	}
 
@@ -404,10 +341,13 @@ int main(int argc, char **argv)
 	       shorts, t2 - t1, shorts / (t2 - t1), fds_after.size(), failures.load());
 	if (failures == 0) {
 		std::string rm = "rm -rf '" + dir + "'";
+
+		remove_server_files(&srv);
 		if (system(rm.c_str()) != 0)
 			fprintf(stderr, "could not remove %s\n", dir.c_str());
 	} else {
-		fprintf(stderr, "log and reports kept in %s\n", dir.c_str());
+		fprintf(stderr, "log kept in %s, reports in %s\n",
+			logpath.c_str(), dir.c_str());
 	}
 	return failures ? 1 : 0;
 }
