@@ -7,10 +7,13 @@
 #include "server.h"
 
 /*
- * Arbitrary bytes cut into 256-byte frames (the last one zero-filled, as
- * the session leaves the bytes that never arrived), the first one the
- * login. Each frame's console line, acknowledgement and end are checked
- * against the protocol's rules, written here from scratch.
+ * Arbitrary bytes cut into frames (the last one zero-filled, as the session
+ * leaves the bytes that never arrived), the first one the login. Each
+ * frame's log entry, acknowledgement and end are checked against the
+ * protocol's rules, written here from scratch; every entry is also checked
+ * for what the log's reader relies on: it is made of whole lines, each line
+ * names its speaker, and no byte of it but tab and the line end is a
+ * control byte.
  */
 namespace {
 
@@ -32,6 +35,58 @@ std::string from(const std::string &s, size_t k)
 	return s.size() > k ? s.substr(k) : std::string();
 }
 
+/* A byte as the log shows it: caret notation for the controls. */
+std::string shown(unsigned char c)
+{
+	if (c == 0x7f)
+		return "^?";
+	if (c < 0x20 && c != '\t')
+		return std::string("^") + (char)(c + 0x40);
+	return std::string(1, (char)c);
+}
+
+std::string shown_name(const std::string &name)
+{
+	std::string out;
+	for (unsigned char c : name)
+		out += shown(c);
+	return out;
+}
+
+/* A text after its prefix: one line per line of the text (a last line
+ * end ends the last line, it does not start an empty one), each with the
+ * prefix. */
+std::string entry(const std::string &prefix, const std::string &text)
+{
+	std::string out = prefix;
+	for (size_t i = 0; i < text.size(); i++) {
+		if (text[i] == '\n') {
+			out += '\n';
+			if (i + 1 < text.size())
+				out += prefix;
+		} else {
+			out += shown((unsigned char)text[i]);
+		}
+	}
+	if (text.empty() || text.back() != '\n')
+		out += '\n';
+	return out;
+}
+
+/* Whole lines, each starting with speaker, no control byte but tab and
+ * the line ends. */
+void check_lines(const std::string &line, const std::string &speaker)
+{
+	if (line.empty() || line.back() != '\n')
+		abort();
+	for (size_t at = 0; at < line.size(); at = line.find('\n', at) + 1)
+		if (line.compare(at, speaker.size(), speaker) != 0)
+			abort();
+	for (unsigned char c : line)
+		if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7f)
+			abort();
+}
+
 void check(const session_out &out, const std::string &line, int ack, int end)
 {
 	if (out.len != (int)line.size() || memcmp(out.line, line.data(), line.size()) != 0 ||
@@ -39,12 +94,13 @@ void check(const session_out &out, const std::string &line, int ack, int end)
 		abort();
 }
 
+session_out out;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	session s;
-	session_out out;
 	char frame[FRAME_SIZE + 1];
 	size_t pos = 0;
 	std::string name;
@@ -55,31 +111,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		memcpy(frame, data + pos, n);
 		pos += n;
 		std::string text = text_of(frame);
+		std::string who = shown_name(name);
 
 		if (k == 0) {
 			session_login(&s, frame, &out);
 			name = less_last(text);
-			check(out, "***" + name + " connected.\n", 0, 0);
-		} else if (text.compare(0, 5, "/exit") == 0) {
+			who = shown_name(name);
+			check(out, "***" + who + " connected.\n", 0, 0);
+			check_lines(std::string(out.line, (size_t)out.len), "***" + who + " ");
+		} else if (text.compare(0, CHAT_EXIT_LEN, CHAT_EXIT) == 0) {
 			session_frame(&s, frame, &out);
-			check(out, "***" + name + " disconnected.\n", 0, 1);
+			check(out, "***" + who + " disconnected.\n", 0, 1);
+			check_lines(std::string(out.line, (size_t)out.len), "***" + who + " ");
 			return 0;
-		} else if (text.compare(0, 5, "/nick") == 0) {
+		} else if (text.compare(0, CHAT_NICK_LEN, CHAT_NICK) == 0) {
 			session_frame(&s, frame, &out);
-			std::string next = less_last(from(text, 6));
-			check(out, name + " has changed to: " + next + "\n", 1, 0);
+			std::string next = less_last(from(text, CHAT_NICK_ARG));
+			check(out, who + " has changed to: " + shown_name(next) + "\n", 1, 0);
+			check_lines(std::string(out.line, (size_t)out.len), who + " ");
 			name = next;
-		} else if (text.compare(0, 3, "/me") == 0) {
+		} else if (text.compare(0, CHAT_ME_LEN, CHAT_ME) == 0) {
 			session_frame(&s, frame, &out);
-			check(out, "***" + name + " " + from(text, 4), 1, 0);
+			check(out, entry("***" + who + " ", from(text, CHAT_ME_ARG)), 1, 0);
+			check_lines(std::string(out.line, (size_t)out.len), "***" + who + " ");
 		} else {
 			session_frame(&s, frame, &out);
-			check(out, name + ": " + text, 1, 0);
+			check(out, entry(who + ": ", text), 1, 0);
+			check_lines(std::string(out.line, (size_t)out.len), who + ": ");
 		}
 		if (name != s.name)
 			abort();
 	}
 	session_depart(&s, &out);
-	check(out, "***" + name + " disconnected.\n", 0, 1);
+	check(out, "***" + shown_name(name) + " disconnected.\n", 0, 1);
 	return 0;
 }
