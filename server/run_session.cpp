@@ -35,8 +35,17 @@ void log_line(int fd, const struct session_out *out)
 		end_session(fd, 1);
 }
 
-/* Each session process has one, reused from frame to frame. */
-struct session_out out;
+/*
+ * What a session keeps, in one place outside the stack: the line is some
+ * 130 kB, as the longest entry needs, and the pages of it that no line
+ * reaches cost nothing. Kept together, the name, the frame and the
+ * beginning of the line share the one page that most sessions touch.
+ */
+struct {
+	struct session s;
+	char frame[FRAME_SIZE + 1];
+	struct session_out out;
+} state;
 
 }
 
@@ -56,8 +65,9 @@ struct session_out out;
  */
 void run_session(int fd, int login_timeout)
 {
-	struct session s;
-	char frame[FRAME_SIZE + 1];
+	struct session &s = state.s;
+	char *frame = state.frame;
+	struct session_out &out = state.out;
 	int n;
 
 	frame[FRAME_SIZE] = '\0';

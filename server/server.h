@@ -67,10 +67,10 @@ struct session {
  * its stack, where only the pages that a line touches cost memory.
  */
 struct session_out {
-	char line[SESSION_LINE_SIZE];	/* console bytes, not NUL-terminated */
 	int len;			/* bytes used in line */
 	int ack;			/* 1: answer the frame with "ACK" */
 	int end;			/* 1: the session ends after the line */
+	char line[SESSION_LINE_SIZE];	/* console bytes, not NUL-terminated */
 };
 
 /* Writes msg (in one write) and ends the process with status 1. */

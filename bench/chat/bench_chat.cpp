@@ -4,8 +4,10 @@
  * "ACK"; measures messages per second and the acknowledgement latency,
  * and checks that the server's log holds every message exactly once as a
  * whole line. The same load runs against the floor server (fork per
- * connection, "ACK" per frame, nothing else) and the two are compared,
- * along with the memory (PSS) of their session processes.
+ * connection, "ACK" per frame, nothing else) and against the floor with a
+ * log (one write of the frame's text per frame, before its "ACK"), and
+ * the project is compared with both, along with the memory (PSS) of the
+ * session processes.
  *
  *   bench_chat [-m messages at 1 client] [-M messages per client at 50]
  *              [-r rounds]
@@ -42,11 +44,15 @@ const int FRAME = 256;
 struct server_kind {
 	const char *name;
 	const char *path;
+	const char *arg;	/* after the port, or NULL */
 	bool chat;		/* logs in, logs, and ends with "/exit" */
 };
 
-const server_kind PROJECT = { "project", SERVER_BIN, true };
-const server_kind FLOOR = { "floor", FLOOR_BIN, false };
+const server_kind PROJECT = { "project", SERVER_BIN, NULL, true };
+const server_kind FLOOR = { "floor", FLOOR_BIN, NULL, false };
+const server_kind FLOOR_LOG = { "floor+log", FLOOR_BIN, "log", false };
+const server_kind *const KINDS[] = { &PROJECT, &FLOOR, &FLOOR_LOG };
+const int NKINDS = 3;
 
 struct run_result {
 	double rate;		/* messages per second */
@@ -80,61 +86,10 @@ void die(const char *what)
 	exit(2);
 }
 
-int free_port(void)
+void send_one(int fd, const std::string &text)
 {
-	struct sockaddr_in addr = {};
-	socklen_t len = sizeof(addr);
-	int fd = socket(AF_INET, SOCK_STREAM, 0);
-
-	addr.sin_family = AF_INET;
-	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	if (fd < 0 || bind(fd, (struct sockaddr *)&addr, sizeof(addr)) < 0 ||
-	    getsockname(fd, (struct sockaddr *)&addr, &len) < 0)
-		die("free port");
-	close(fd);
-	return ntohs(addr.sin_port);
-}
-
-int connect_to(int port)
-{
-	struct sockaddr_in addr = {};
-	int fd = socket(AF_INET, SOCK_STREAM, 0);
-
-	addr.sin_family = AF_INET;
-	addr.sin_port = htons((unsigned short)port);
-	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	if (fd < 0)
-		die("socket");
-	if (connect(fd, (struct sockaddr *)&addr, sizeof(addr)) < 0) {
-		close(fd);
-		return -1;
-	}
-	return fd;
-}
-
-void send_frame(int fd, const std::string &text)
-{
-	char frame[FRAME] = {};
-
-	memcpy(frame, text.data(), std::min(text.size(), sizeof(frame)));
-	if (send(fd, frame, sizeof(frame), MSG_NOSIGNAL) != FRAME)
+	if (!send_frame(fd, text))
 		die("send");
-}
-
-void read_ack(int fd)
-{
-	char ack[3];
-	size_t got = 0;
-
-	while (got < sizeof(ack)) {
-		ssize_t n = read(fd, ack + got, sizeof(ack) - got);
-
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n <= 0)
-			die("no ACK");
-		got += (size_t)n;
-	}
 }
 
 /* The sessions of the server under test, ended ones included. */
@@ -168,19 +123,20 @@ std::string user(int k)
 
 void client(shared_state *st, int k, std::vector<long long> *lat)
 {
-	int fd = connect_to(st->port);
+	int fd = connect_to(st->port, 20000);
 
 	if (fd < 0)
 		die("connect");
 	if (st->kind->chat)
-		send_frame(fd, user(k) + "\n");
+		send_one(fd, user(k) + "\n");
 	lat->reserve((size_t)st->messages);
 	pthread_barrier_wait(&st->ready);
 	for (int i = 0; i < st->messages; i++) {
 		long long t0 = now_ns();
 
-		send_frame(fd, user(k) + " m" + std::to_string(i) + "\n");
-		read_ack(fd);
+		send_one(fd, user(k) + " m" + std::to_string(i) + "\n");
+		if (!recv_ack(fd))
+			die("no ACK");
 		lat->push_back(now_ns() - t0);
 	}
 	pthread_barrier_wait(&st->done);
@@ -188,47 +144,23 @@ void client(shared_state *st, int k, std::vector<long long> *lat)
 	if (st->kind->chat) {
 		char byte;
 
-		send_frame(fd, "/exit\n");
+		send_one(fd, "/exit\n");
 		while (read(fd, &byte, 1) > 0)
 			;
 	}
 	close(fd);
 }
 
-pid_t start_server(const server_kind *kind, const std::string &log, int *port)
+void start(const server_kind *kind, server_run *srv)
 {
-	for (int attempt = 0; attempt < 20; attempt++) {
-		*port = free_port();
-		int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		if (out < 0)
-			die("log file");
-		pid_t pid = fork();
-		if (pid == 0) {
-			int in = open("/dev/null", O_RDONLY);
+	server_start how;
 
-			dup2(in, 0);
-			dup2(out, 1);
-			execl(kind->path, kind->path,
-			      std::to_string(*port).c_str(), (char *)NULL);
-			_exit(127);
-		}
-		close(out);
-		for (int i = 0; i < 2000; i++) {
-			int fd = connect_to(*port);
-
-			if (fd >= 0) {
-				close(fd);
-				return pid;
-			}
-			if (waitpid(pid, NULL, WNOHANG) == pid)
-				break;
-			usleep(1000);
-		}
-		kill(pid, SIGKILL);
-		waitpid(pid, NULL, 0);
-	}
-	die("server does not start");
-	return -1;
+	how.path = kind->path;
+	if (kind->arg)
+		how.after = { kind->arg };
+	how.leak_checks = false;
+	if (!start_server_as(srv, how))
+		die("server does not start");
 }
 
 void wait_sessions_gone(pid_t server)
@@ -274,17 +206,20 @@ bool check_log(const std::string &path, int clients, int messages,
 	return true;
 }
 
-run_result run(const server_kind *kind, int clients, int messages,
-	       const std::string &log)
+run_result run(const server_kind *kind, int clients, int messages)
 {
 	shared_state st;
 	std::vector<std::vector<long long>> lat((size_t)clients);
 	std::vector<std::thread> threads;
 	run_result r = {};
 
+	server_run srv;
+
 	st.kind = kind;
 	st.messages = messages;
-	pid_t server = start_server(kind, log, &st.port);
+	start(kind, &srv);
+	st.port = srv.port;
+	pid_t server = srv.pid;
 	wait_sessions_gone(server);
 	pthread_barrier_init(&st.ready, NULL, (unsigned)clients + 1);
 	pthread_barrier_init(&st.done, NULL, (unsigned)clients + 1);
@@ -306,7 +241,8 @@ run_result run(const server_kind *kind, int clients, int messages,
 		t.join();
 	wait_sessions_gone(server);
 	kill(server, SIGTERM);
-	waitpid(server, NULL, 0);
+	if (wait_exit(server, 10000) == -1)
+		end_all();
 
 	std::vector<long long> all;
 	for (const auto &l : lat)
@@ -316,7 +252,8 @@ run_result run(const server_kind *kind, int clients, int messages,
 	r.p50_us = (double)all[all.size() / 2] / 1000.0;
 	r.p99_us = (double)all[all.size() * 99 / 100] / 1000.0;
 	r.log_ok = !kind->chat ||
-		   check_log(log, clients, messages, &r.log_problem);
+		   check_log(srv.log, clients, messages, &r.log_problem);
+	remove_server_files(&srv);
 	pthread_barrier_destroy(&st.ready);
 	pthread_barrier_destroy(&st.done);
 	pthread_barrier_destroy(&st.measured);
@@ -329,6 +266,27 @@ double median(std::vector<double> v)
 	return v[v.size() / 2];
 }
 
+/* The project against the floor at index f, both ways: the median of the
+ * rounds' ratios and the best round against the best. */
+void compare(const std::vector<double> *rate, int f, int clients,
+	     double target)
+{
+	std::vector<double> ratio;
+
+	/* Each round runs the servers back to back, under the same
+	 * background load: the ratio of a round is the fairer figure. */
+	for (size_t round = 0; round < rate[0].size(); round++)
+		ratio.push_back(rate[0][round] / rate[f][round]);
+	/* Background load only ever slows a round down: the best rounds are
+	 * the other fair figure. */
+	printf("-- throughput project/%s at %d: %.3f, median of the rounds' "
+	       "ratios; %.3f, best against best (target >= %.2f)\n",
+	       KINDS[f]->name, clients, median(ratio),
+	       *std::max_element(rate[0].begin(), rate[0].end()) /
+		       *std::max_element(rate[f].begin(), rate[f].end()),
+	       target);
+}
+
 }
 
 int main(int argc, char **argv)
@@ -338,7 +296,6 @@ int main(int argc, char **argv)
 	int rounds = 5;
 	int opt;
 	bool ok = true;
-	char dir[] = "/tmp/bench_chat.XXXXXX";
 
 	while ((opt = getopt(argc, argv, "m:M:r:")) != -1) {
 		if (opt == 'm')
@@ -353,22 +310,20 @@ int main(int argc, char **argv)
 	if (one < 1 || many < 1 || rounds < 1)
 		return 2;
 	signal(SIGPIPE, SIG_IGN);
-	if (!mkdtemp(dir))
-		die("temporary directory");
-	const std::string log = std::string(dir) + "/server.log";
 
-	printf("%7s %9s %8s %10s %8s %8s %9s\n", "clients", "messages",
+	printf("%7s %9s %9s %10s %8s %8s %9s\n", "clients", "messages",
 	       "server", "msgs/s", "p50 us", "p99 us", "PSS kB");
 	for (int clients : { 1, 50 }) {
 		int messages = clients == 1 ? one : many;
-		std::vector<double> rate[2], p50[2], p99[2], pss[2];
+		std::vector<double> rate[NKINDS], p50[NKINDS], p99[NKINDS],
+			pss[NKINDS];
 
 		for (int round = 0; round < rounds; round++) {
-			for (int s = 0; s < 2; s++) {
-				const server_kind *kind = s ? &FLOOR : &PROJECT;
-				run_result r = run(kind, clients, messages, log);
+			for (int s = 0; s < NKINDS; s++) {
+				const server_kind *kind = KINDS[s];
+				run_result r = run(kind, clients, messages);
 
-				printf("%7d %9d %8s %10.0f %8.1f %8.1f %9.1f\n",
+				printf("%7d %9d %9s %10.0f %8.1f %8.1f %9.1f\n",
 				       clients, clients * messages, kind->name,
 				       r.rate, r.p50_us, r.p99_us, r.pss_kb);
 				if (!r.log_ok) {
@@ -382,34 +337,22 @@ int main(int argc, char **argv)
 				pss[s].push_back(r.pss_kb);
 			}
 		}
-		printf("-- %d client%s, median of %d rounds: project %.0f msgs/s "
-		       "(p50 %.1f us, p99 %.1f us), floor %.0f msgs/s "
-		       "(p50 %.1f us, p99 %.1f us)\n",
-		       clients, clients == 1 ? "" : "s", rounds,
-		       median(rate[0]), median(p50[0]), median(p99[0]),
-		       median(rate[1]), median(p50[1]), median(p99[1]));
-		/* Each round runs the two servers back to back, under the same
-		 * background load: the ratio of a round is the fairer figure. */
-		std::vector<double> ratio;
-		for (int round = 0; round < rounds; round++)
-			ratio.push_back(rate[0][(size_t)round] /
-					rate[1][(size_t)round]);
-		/* Background load only ever slows a round down: the best
-		 * rounds are the other fair figure. */
-		printf("-- throughput project/floor at %d: %.3f, median of the "
-		       "rounds' ratios; %.3f, best against best "
-		       "(target >= 0.9)\n",
-		       clients, median(ratio),
-		       *std::max_element(rate[0].begin(), rate[0].end()) /
-			       *std::max_element(rate[1].begin(), rate[1].end()));
+		printf("-- %d client%s, median of %d rounds:", clients,
+		       clients == 1 ? "" : "s", rounds);
+		for (int s = 0; s < NKINDS; s++)
+			printf("%s %s %.0f msgs/s (p50 %.1f us, p99 %.1f us)",
+			       s ? "," : "", KINDS[s]->name, median(rate[s]),
+			       median(p50[s]), median(p99[s]));
+		printf("\n");
+		compare(rate, 1, clients, 0.9);
+		/* What the server costs beyond the log write it must do. */
+		compare(rate, 2, clients, 0.97);
 		printf("-- PSS per session project/floor at %d: %.1f/%.1f kB = "
-		       "%.3f (target <= 1.25)\n",
+		       "%.3f (target <= 1.1)\n",
 		       clients, median(pss[0]), median(pss[1]),
 		       median(pss[0]) / median(pss[1]));
 	}
 	printf("log check: %s\n", ok ? "every message logged exactly once, "
 				       "as a whole line" : "FAILED");
-	unlink(log.c_str());
-	rmdir(dir);
 	return ok ? 0 : 1;
 }

@@ -1,7 +1,13 @@
 /*
  * The floor of a fork-per-connection chat server: accepts, forks, and in
- * the child answers each whole 256-byte frame with "ACK". No log, no
- * parsing, no name. What the chat server costs beyond this is its own.
+ * the child answers each whole 256-byte frame with "ACK". No parsing, no
+ * name. What the chat server costs beyond this is its own.
+ *
+ *   chat_floor_server PORT [log]
+ *
+ * With "log", each frame's text up to its first NUL also goes to standard
+ * output in one write before its "ACK", as the chat server's log line
+ * does: the floor of the I/O that a chat server must do.
  */
 
 #include <errno.h>
@@ -11,9 +17,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <string>
+
 namespace {
 
-void serve(int fd)
+void serve(int fd, bool log)
 {
 	char frame[256];
 
@@ -29,6 +37,14 @@ void serve(int fd)
 				return;
 			got += (int)n;
 		}
+		if (log) {
+			size_t len = 0;
+
+			while (len < sizeof(frame) && frame[len])
+				len++;
+			if (write(1, frame, len) != (ssize_t)len)
+				return;
+		}
 		if (send(fd, "ACK", 3, MSG_NOSIGNAL) < 0)
 			return;
 	}
@@ -36,19 +52,25 @@ void serve(int fd)
 
 }
 
+/* Listens as the chat server does, on IPv6 and IPv4 with one socket, so
+ * that both serve IPv4 peers through the same path. */
 int main(int argc, char **argv)
 {
-	struct sockaddr_in addr = {};
+	struct sockaddr_in6 addr = {};
+	bool log = argc > 2 && std::string(argv[2]) == "log";
+	int off = 0;
 	int fd;
 
 	if (argc < 2)
 		return 2;
 	signal(SIGCHLD, SIG_IGN);
-	fd = socket(AF_INET, SOCK_STREAM, 0);
-	addr.sin_family = AF_INET;
-	addr.sin_port = htons((unsigned short)atoi(argv[1]));
-	addr.sin_addr.s_addr = htonl(INADDR_ANY);
-	if (fd < 0 || bind(fd, (struct sockaddr *)&addr, sizeof(addr)) < 0 ||
+	fd = socket(AF_INET6, SOCK_STREAM, 0);
+	addr.sin6_family = AF_INET6;
+	addr.sin6_port = htons((unsigned short)atoi(argv[1]));
+	addr.sin6_addr = in6addr_any;
+	if (fd < 0 ||
+	    setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof(off)) < 0 ||
+	    bind(fd, (struct sockaddr *)&addr, sizeof(addr)) < 0 ||
 	    listen(fd, SOMAXCONN) < 0)
 		return 1;
 	for (;;) {
@@ -62,7 +84,7 @@ int main(int argc, char **argv)
 		pid_t pid = fork();
 		if (pid == 0) {
 			close(fd);
-			serve(conn);
+			serve(conn, log);
 			_exit(0);
 		}
 		close(conn);

@@ -317,13 +317,14 @@ std::string frame(const std::string &text)
 	return f;
 }
 
-bool send_all(int fd, const std::string &data)
+namespace {
+
+bool send_bytes(int fd, const char *data, size_t size)
 {
 	size_t done = 0;
 
-	while (done < data.size()) {
-		ssize_t n = send(fd, data.data() + done, data.size() - done,
-				 MSG_NOSIGNAL);
+	while (done < size) {
+		ssize_t n = send(fd, data + done, size - done, MSG_NOSIGNAL);
 		if (n < 0 && errno == EINTR)
 			continue;
 		if (n <= 0)
@@ -333,12 +334,19 @@ bool send_all(int fd, const std::string &data)
 	return true;
 }
 
+}
+
+bool send_all(int fd, const std::string &data)
+{
+	return send_bytes(fd, data.data(), data.size());
+}
+
 bool send_frame(int fd, const std::string &text)
 {
 	char f[256] = {};
 
 	memcpy(f, text.data(), text.size() < sizeof(f) ? text.size() : sizeof(f));
-	return send_all(fd, std::string(f, sizeof(f)));
+	return send_bytes(fd, f, sizeof(f));
 }
 
 bool recv_ack(int fd)
