@@ -39,8 +39,6 @@
 
 namespace {
 
-const int FRAME = 256;
-
 struct server_kind {
 	const char *name;
 	const char *path;

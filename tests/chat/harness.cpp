@@ -311,9 +311,9 @@ void close_with_reset(int fd)
 
 std::string frame(const std::string &text)
 {
-	std::string f = text.substr(0, 256);
+	std::string f = text.substr(0, FRAME_SIZE);
 
-	f.resize(256, '\0');
+	f.resize(FRAME_SIZE, '\0');
 	return f;
 }
 
@@ -343,7 +343,7 @@ bool send_all(int fd, const std::string &data)
 
 bool send_frame(int fd, const std::string &text)
 {
-	char f[256] = {};
+	char f[FRAME_SIZE] = {};
 
 	memcpy(f, text.data(), text.size() < sizeof(f) ? text.size() : sizeof(f));
 	return send_bytes(fd, f, sizeof(f));
@@ -351,7 +351,7 @@ bool send_frame(int fd, const std::string &text)
 
 bool recv_ack(int fd)
 {
-	char ack[3];
+	char ack[ACK_SIZE];
 	size_t got = 0;
 
 	while (got < sizeof(ack)) {
@@ -363,7 +363,7 @@ bool recv_ack(int fd)
 			return false;
 		got += (size_t)n;
 	}
-	return memcmp(ack, "ACK", 3) == 0;
+	return memcmp(ack, ACK_TEXT, ACK_SIZE) == 0;
 }
 
 namespace {

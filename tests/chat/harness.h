@@ -9,6 +9,8 @@
 
 #include <sys/types.h>
 
+#include "chat.h"
+
 #include <set>
 #include <string>
 #include <utility>
@@ -67,13 +69,13 @@ int connect_to(int port, int timeout_ms = 5000);
 /* Closes fd so that the peer gets a reset rather than an orderly end. */
 void close_with_reset(int fd);
 
-/* text, padded with zero bytes to a 256-byte frame (text up to 256). */
+/* text, padded with zero bytes to a frame (text up to FRAME_SIZE). */
 std::string frame(const std::string &text);
 
 /* Writes all of data; whether it could. */
 bool send_all(int fd, const std::string &data);
 
-/* Writes text as one 256-byte frame (see frame()); whether it could. */
+/* Writes text as one frame (see frame()); whether it could. */
 bool send_frame(int fd, const std::string &text);
 
 /* Reads the 3 bytes of an acknowledgement with blocking reads, bounded

@@ -40,7 +40,6 @@
 
 namespace {
 
-const int FRAME = 256;
 std::atomic<int> failures{0};
 
 void fail(const std::string &what)
@@ -131,7 +130,7 @@ void misbehave(int port, int round)
 		if ((s = dial(port)) < 0)
 			return fail("connect ff");
 		send_frame(s, name + "\n");
-		if (!send_all(s, std::string(FRAME, '\xff')) || !recv_ack(s))
+		if (!send_all(s, std::string(FRAME_SIZE, '\xff')) || !recv_ack(s))
 			fail("0xFF frame not acknowledged");
 		close(s);
 		break;
