@@ -781,26 +781,32 @@ TEST_F(StartTest, RestartRightAfterSession)
 
 /* An interrupt typed while clients keep connecting reaches the listener
  * and sessions that are being forked: "Exiting Server." is written once,
- * by the listener alone. */
+ * by the listener alone. The moment of the interrupt falls differently in
+ * each round. */
 TEST_F(StartTest, InterruptWhileConnectionsOpen)
 {
-	std::vector<int> fds;
+	for (int round = 0; round < 5; round++) {
+		std::vector<int> fds;
 
-	ASSERT_TRUE(start_server(&srv, "", {}, false));
-	for (int i = 0; i < 120; i++) {
-		if (i == 40)
-			kill(-srv.pid, SIGINT);
-		int fd = connect_to(srv.port, 1000);
+		remove_server_files(&srv);
+		ASSERT_TRUE(start_server(&srv, "", {}, false));
+		for (int i = 0; i < 120; i++) {
+			if (i == 30 + 5 * round)
+				kill(-srv.pid, SIGINT);
+			int fd = connect_to(srv.port, 1000);
 
-		if (fd < 0)
-			break;
-		fds.push_back(fd);
+			if (fd < 0)
+				break;
+			fds.push_back(fd);
+		}
+		int status = wait_exit(srv.pid, WAIT);
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+			<< "round " << round;
+		for (int fd : fds)
+			close(fd);
+		EXPECT_EQ(read_file(srv.log), "Exiting Server.\n")
+			<< "round " << round;
 	}
-	int status = wait_exit(srv.pid, WAIT);
-	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
-	for (int fd : fds)
-		close(fd);
-	EXPECT_EQ(read_file(srv.log), "Exiting Server.\n");
 }
 
 }
