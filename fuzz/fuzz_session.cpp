@@ -105,6 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	size_t pos = 0;
 	std::string name;
 
+	/* A frame depends on earlier ones only through the name: longer
+	 * inputs would find nothing new, only slow the search down. */
+	if (size > 16 * FRAME_SIZE)
+		size = 16 * FRAME_SIZE;
 	for (int k = 0; pos < size || k == 0; k++) {
 		size_t n = size - pos < FRAME_SIZE ? size - pos : FRAME_SIZE;
 		memset(frame, 0, sizeof frame);
