@@ -95,6 +95,7 @@ void check(const session_out &out, const std::string &line, int ack, int end)
 }
 
 session_out out;
+char spill[SESSION_LINE_SIZE];
 
 } // namespace
 
@@ -105,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	size_t pos = 0;
 	std::string name;
 
+	out.spill = spill;
 	/* A frame depends on earlier ones only through the name: longer
 	 * inputs would find nothing new, only slow the search down. */
 	if (size > 16 * FRAME_SIZE)

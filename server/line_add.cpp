@@ -2,6 +2,11 @@
 
 void line_add(struct session_out *out, const char *str)
 {
-	while (*str && out->len < SESSION_LINE_SIZE)
-		out->line[out->len++] = *str++;
+	for (; *str; str++) {
+		if (out->len >= out->size) {
+			out->cut = 1;
+			return;
+		}
+		out->line[out->len++] = *str;
+	}
 }

@@ -9,8 +9,10 @@ void line_name(struct session_out *out, const char *name)
 	for (int i = 0; i < CHAT_NAME_MAX && name[i]; i++) {
 		unsigned char c = (unsigned char)name[i];
 
-		if (out->len > SESSION_LINE_SIZE - 2)
+		if (out->len > out->size - 2) {
+			out->cut = 1;
 			return;
+		}
 		if ((c < 0x20 && c != '\t') || c == 0x7f) {
 			out->line[out->len++] = '^';
 			c = c == 0x7f ? '?' : (unsigned char)(c + 0x40);

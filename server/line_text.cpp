@@ -12,8 +12,10 @@ void line_text(struct session_out *out, int prefix_len, const char *text)
 	for (; *text; text++) {
 		unsigned char c = (unsigned char)*text;
 
-		if (out->len > SESSION_LINE_SIZE - 2 - prefix_len)
+		if (out->len > out->size - 2 - prefix_len) {
+			out->cut = 1;
 			return;
+		}
 		if (c == '\n') {
 			out->line[out->len++] = '\n';
 			if (!text[1])
@@ -28,6 +30,8 @@ void line_text(struct session_out *out, int prefix_len, const char *text)
 		}
 		out->line[out->len++] = (char)c;
 	}
-	if (out->len < SESSION_LINE_SIZE)
+	if (out->len < out->size)
 		out->line[out->len++] = '\n';
+	else
+		out->cut = 1;
 }

@@ -35,17 +35,9 @@ void log_line(int fd, const struct session_out *out)
 		end_session(fd, 1);
 }
 
-/*
- * What a session keeps, in one place outside the stack: the line is some
- * 130 kB, as the longest entry needs, and the pages of it that no line
- * reaches cost nothing. Kept together, the name, the frame and the
- * beginning of the line share the one page that most sessions touch.
- */
-struct {
-	struct session s;
-	char frame[FRAME_SIZE + 1];
-	struct session_out out;
-} state;
+/* Only a message or an emote too long for the short line is made here:
+ * the pages of it that no entry reaches cost a session nothing. */
+char spill[SESSION_LINE_SIZE];
 
 }
 
@@ -65,10 +57,12 @@ struct {
  */
 void run_session(int fd, int login_timeout)
 {
-	struct session &s = state.s;
-	char *frame = state.frame;
-	struct session_out &out = state.out;
+	struct session s;
+	struct session_out out;
+	char frame[FRAME_SIZE + 1];
 	int n;
+
+	out.spill = spill;
 
 	frame[FRAME_SIZE] = '\0';
 	if (login_timeout > 0) {

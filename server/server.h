@@ -61,16 +61,30 @@ struct session {
 };
 
 /*
- * What one frame asks of the session. The line is written to the console
- * as it is, with one write, so that lines of concurrent sessions never mix.
- * It is some 130 kB, as the longest entry needs: a session keeps it out of
- * its stack, where only the pages that a line touches cost memory.
+ * Room for the entries that sessions write most: logins, changes of name,
+ * departures, messages and emotes of plain names and texts up to a frame.
+ */
+#define SESSION_SHORT_SIZE 640
+
+/*
+ * What one frame asks of the session. The entry is written to the console
+ * as it is, with one write, so that entries of concurrent sessions never
+ * mix. It is made in short_line, which lives with the session (on its
+ * stack: pages that a session touches anyway); only an entry too long for
+ * it is made again in spill, some 130 kB that the caller provides, of which
+ * a session touches nothing unless such an entry comes.
  */
 struct session_out {
-	int len;			/* bytes used in line */
+	int len;			/* bytes of the entry in line */
 	int ack;			/* 1: answer the frame with "ACK" */
 	int end;			/* 1: the session ends after the line */
-	char line[SESSION_LINE_SIZE];	/* console bytes, not NUL-terminated */
+	char *line;			/* the entry, not NUL-terminated: short
+					 * or spill */
+	int size;			/* bytes that line holds */
+	int cut;			/* 1: the entry did not fit in line */
+	char *spill;			/* SESSION_LINE_SIZE bytes, set by the
+					 * caller before the first frame */
+	char short_line[SESSION_SHORT_SIZE];
 };
 
 /* Writes msg (in one write) and ends the process with status 1. */
@@ -126,15 +140,22 @@ int read_frame(int fd, char *frame);
  * lines of concurrent sessions never interleave. */
 int put_bytes(const char *buf, int len);
 
-/* Appends the bytes of str up to its NUL to the out line as they are, as
- * many as fit. */
+/* Starts a new entry in out, made in the size bytes at line. */
+void line_start(struct session_out *out, char *line, int size);
+
+/* After an entry has been made in out: 1 when it was cut short in the
+ * short line and has been started again in out->spill, so that the caller
+ * makes it again there; 0 when it is done (whole, or there is no spill). */
+int line_again(struct session_out *out);
+
+/* Appends the bytes of str up to its NUL to the out line as they are. The
+ * line helpers append what fits and set out->cut when something did not. */
 void line_add(struct session_out *out, const char *str);
 
 /* Appends name to the out line as the log shows a name: each byte of
  * 0x00-0x1F but tab, line break included, and 0x7F in caret notation
  * ("^[" for ESC, "^J" for a line break, "^?" for DEL), every other byte as
- * it is. At most CHAT_NAME_MAX bytes of name are read, so it always
- * fits. */
+ * it is. At most CHAT_NAME_MAX bytes of name are read. */
 void line_name(struct session_out *out, const char *name);
 
 /* Appends text to the out line as the rest of the entry whose prefix is
@@ -144,7 +165,7 @@ void line_name(struct session_out *out, const char *name);
  * starts with the prefix again. The entry always ends with a line end,
  * added when the text has none. Every entry whose text holds at most
  * FRAME_SIZE bytes and whose prefix is at most SESSION_PREFIX_MAX fits
- * whole. */
+ * whole in SESSION_LINE_SIZE bytes. */
 void line_text(struct session_out *out, int prefix_len, const char *text);
 
 /* Copies the name that text makes (chat_name_len) into name, which holds
@@ -153,9 +174,9 @@ void take_name(char *name, const char *text);
 
 /*
  * The three steps of a session, with no I/O: each fills out with the
- * console line and what to do next. frame points at FRAME_SIZE + 1 bytes,
- * the last one 0; its text runs to its first NUL, so nothing past the
- * frame is ever read. They cannot fail.
+ * console entry and what to do next; out->spill must be set. frame points
+ * at FRAME_SIZE + 1 bytes, the last one 0; its text runs to its first NUL,
+ * so nothing past the frame is ever read. They cannot fail.
  */
 
 /*

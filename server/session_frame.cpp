@@ -6,6 +6,8 @@
 /* The longest entry of each kind, each byte of a name or a text shown at
  * its widest and each line break of a text followed by the prefix again:
  * none may ever be cut short. */
+static_assert(3 + SHOWN(CHAT_NAME_MAX) + sizeof(" disconnected.\n") - 1 <=
+	      SESSION_LINE_SIZE, "a login or a departure must fit");
 static_assert(SHOWN(CHAT_NAME_MAX) + sizeof(" has changed to: ") - 1 +
 		      SHOWN(FRAME_SIZE - CHAT_NICK_ARG - 1) + 1 <=
 	      SESSION_LINE_SIZE, "a change of name must fit");
@@ -16,8 +18,42 @@ static_assert((3 + SHOWN(CHAT_NAME_MAX) + 1) +
 		      (FRAME_SIZE - CHAT_ME_ARG) *
 			      (1 + 3 + SHOWN(CHAT_NAME_MAX) + 1) + 1 <=
 	      SESSION_LINE_SIZE, "an emote must fit");
-static_assert(3 + SHOWN(CHAT_NAME_MAX) + sizeof(" disconnected.\n") - 1 <=
-	      SESSION_LINE_SIZE, "a departure must fit");
+
+namespace {
+
+/* A message or an emote: lead, the name and sep make the prefix of each of
+ * its lines. */
+void say(struct session_out *out, const char *lead, const char *name,
+	 const char *sep, const char *text)
+{
+	line_start(out, out->short_line, SESSION_SHORT_SIZE);
+	do {
+		line_add(out, lead);
+		line_name(out, name);
+		line_add(out, sep);
+		line_text(out, out->len, text);
+	} while (line_again(out));
+}
+
+/* The new name is taken before the entry is made, since the entry may be
+ * made twice and needs the old name each time. */
+void change_name(struct session *s, const char *arg, struct session_out *out)
+{
+	char next[FRAME_SIZE];
+
+	take_name(next, arg);
+	line_start(out, out->short_line, SESSION_SHORT_SIZE);
+	do {
+		line_name(out, s->name);
+		line_add(out, " has changed to: ");
+		line_name(out, next);
+		line_add(out, "\n");
+	} while (line_again(out));
+	for (int i = 0; i < FRAME_SIZE; i++)
+		s->name[i] = next[i];
+}
+
+}
 
 void session_frame(struct session *s, const char *frame,
 		   struct session_out *out)
@@ -28,23 +64,14 @@ void session_frame(struct session *s, const char *frame,
 		session_depart(s, out);
 		return;
 	}
-	out->len = 0;
 	out->ack = 1;
 	out->end = 0;
 	if (!my_strncmp(CHAT_NICK, frame, CHAT_NICK_LEN)) {
-		line_name(out, s->name);
-		line_add(out, " has changed to: ");
-		take_name(s->name, chat_argument(frame, len, CHAT_NICK_ARG));
-		line_name(out, s->name);
-		line_add(out, "\n");
+		change_name(s, chat_argument(frame, len, CHAT_NICK_ARG), out);
 	} else if (!my_strncmp(CHAT_ME, frame, CHAT_ME_LEN)) {
-		line_add(out, "***");
-		line_name(out, s->name);
-		line_add(out, " ");
-		line_text(out, out->len, chat_argument(frame, len, CHAT_ME_ARG));
+		say(out, "***", s->name, " ",
+		    chat_argument(frame, len, CHAT_ME_ARG));
 	} else {
-		line_name(out, s->name);
-		line_add(out, ": ");
-		line_text(out, out->len, frame);
+		say(out, "", s->name, ": ", frame);
 	}
 }

@@ -247,6 +247,20 @@ const session_case session_cases[] = {
 	  0, "ACK",
 	  "***g\tst connected.\ng\tst: ^A^B^C^D^E^F^G^H\t^K^L^M^N^O^P^Q^R^S^T"
 	  "^U^V^W^X^Y^Z^[^\\^]^^^_^?\n***g\tst disconnected.\n" },
+	{ "LongestChangeOfNameIsNeverCut",
+	  { repeat('\x7f', 256), "/nick " + repeat('\x01', 250), frame("/me \x7f\n"),
+	    frame("/exit\n") },
+	  0, "ACKACK",
+	  [] {
+		  std::string del, soh;
+		  for (int i = 0; i < 255; i++)
+			  del += "^?";
+		  for (int i = 0; i < 249; i++)
+			  soh += "^A";
+		  return "***" + del + " connected.\n" + del +
+			 " has changed to: " + soh + "\n***" + soh + " ^?\n***" +
+			 soh + " disconnected.\n";
+	  }() },
 	{ "LongestEntryIsNeverCut",
 	  { repeat('\x1b', 256), repeat('\n', 256), frame("/exit\n") }, 0,
 	  "ACK",
