@@ -15,9 +15,8 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <string.h>
 #include <unistd.h>
-
-#include <string>
 
 namespace {
 
@@ -57,7 +56,7 @@ void serve(int fd, bool log)
 int main(int argc, char **argv)
 {
 	struct sockaddr_in6 addr = {};
-	bool log = argc > 2 && std::string(argv[2]) == "log";
+	bool log = argc > 2 && strcmp(argv[2], "log") == 0;
 	int off = 0;
 	int fd;
 
