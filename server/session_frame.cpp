@@ -19,6 +19,13 @@ static_assert((3 + SHOWN(CHAT_NAME_MAX) + 1) +
 			      (1 + 3 + SHOWN(CHAT_NAME_MAX) + 1) + 1 <=
 	      SESSION_LINE_SIZE, "an emote must fit");
 
+/* Plain names and texts never need the spill area. */
+static_assert(CHAT_NAME_MAX + sizeof(" has changed to: ") - 1 +
+		      (FRAME_SIZE - CHAT_NICK_ARG - 1) + 1 <=
+	      SESSION_SHORT_SIZE, "a plain change of name fits the short line");
+static_assert(CHAT_NAME_MAX + 2 + FRAME_SIZE + 1 <= SESSION_SHORT_SIZE,
+	      "a plain message fits the short line");
+
 namespace {
 
 /* A message or an emote: lead, the name and sep make the prefix of each of
