@@ -59,6 +59,8 @@ std::string shown_name(const std::string &name)
 std::string entry(const std::string &prefix, const std::string &text)
 {
 	std::string out = prefix;
+
+	out.reserve(prefix.size() + text.size() * (prefix.size() + 2) + 1);
 	for (size_t i = 0; i < text.size(); i++) {
 		if (text[i] == '\n') {
 			out += '\n';
@@ -75,16 +77,26 @@ std::string entry(const std::string &prefix, const std::string &text)
 
 /* Whole lines, each starting with speaker, no control byte but tab and
  * the line ends. */
-void check_lines(const std::string &line, const std::string &speaker)
+void check_lines(const session_out &out, const std::string &speaker)
 {
-	if (line.empty() || line.back() != '\n')
+	const char *line = out.line;
+	size_t len = (size_t)out.len;
+
+	if (len == 0 || line[len - 1] != '\n')
 		abort();
-	for (size_t at = 0; at < line.size(); at = line.find('\n', at) + 1)
-		if (line.compare(at, speaker.size(), speaker) != 0)
+	for (size_t at = 0; at < len;) {
+		if (len - at < speaker.size() ||
+		    memcmp(line + at, speaker.data(), speaker.size()) != 0)
 			abort();
-	for (unsigned char c : line)
+		const void *end = memchr(line + at, '\n', len - at);
+		at = (size_t)((const char *)end - line) + 1;
+	}
+	for (size_t i = 0; i < len; i++) {
+		unsigned char c = (unsigned char)line[i];
+
 		if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7f)
 			abort();
+	}
 }
 
 void check(const session_out &out, const std::string &line, int ack, int end)
@@ -124,26 +136,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			name = less_last(text);
 			who = shown_name(name);
 			check(out, "***" + who + " connected.\n", 0, 0);
-			check_lines(std::string(out.line, (size_t)out.len), "***" + who + " ");
+			check_lines(out, "***" + who + " ");
 		} else if (text.compare(0, CHAT_EXIT_LEN, CHAT_EXIT) == 0) {
 			session_frame(&s, frame, &out);
 			check(out, "***" + who + " disconnected.\n", 0, 1);
-			check_lines(std::string(out.line, (size_t)out.len), "***" + who + " ");
+			check_lines(out, "***" + who + " ");
 			return 0;
 		} else if (text.compare(0, CHAT_NICK_LEN, CHAT_NICK) == 0) {
 			session_frame(&s, frame, &out);
 			std::string next = less_last(from(text, CHAT_NICK_ARG));
 			check(out, who + " has changed to: " + shown_name(next) + "\n", 1, 0);
-			check_lines(std::string(out.line, (size_t)out.len), who + " ");
+			check_lines(out, who + " ");
 			name = next;
 		} else if (text.compare(0, CHAT_ME_LEN, CHAT_ME) == 0) {
 			session_frame(&s, frame, &out);
 			check(out, entry("***" + who + " ", from(text, CHAT_ME_ARG)), 1, 0);
-			check_lines(std::string(out.line, (size_t)out.len), "***" + who + " ");
+			check_lines(out, "***" + who + " ");
 		} else {
 			session_frame(&s, frame, &out);
 			check(out, entry(who + ": ", text), 1, 0);
-			check_lines(std::string(out.line, (size_t)out.len), who + ": ");
+			check_lines(out, who + ": ");
 		}
 		if (name != s.name)
 			abort();
