@@ -35,8 +35,8 @@ void log_line(int fd, const struct session_out *out)
 		end_session(fd, 1);
 }
 
-/* Only a message or an emote too long for the short line is made here:
- * the pages of it that no entry reaches cost a session nothing. */
+/* Only an entry too long for the short line is made here: the pages of
+ * it that no entry reaches cost a session nothing. */
 char spill[SESSION_LINE_SIZE];
 
 }
