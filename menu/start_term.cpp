@@ -19,6 +19,8 @@ void start_term(void)
 	name = ttyname(0);
 	tty = name ? open(name, O_WRONLY) : -1;
 	gl_env.saved_stdout = dup(1);
-	dup2(tty, 1);
+	/* Unless the terminal took descriptor 1, drawing would land in the
+	 * caller's standard output; the caller must not go on then. */
+	gl_env.held = tty >= 0 && dup2(tty, 1) == 1;
 	gl_env.cursor = 0;
 }
