@@ -2,8 +2,8 @@
 // the keyboard, reading what the program draws on the master side and
 // what it writes on its standard output, a pipe.
 //
-// A key's effect is awaited before the next key is typed: two keys that
-// reach the terminal within 0.1 s arrive in one read and mean nothing.
+// A key's effect is awaited before the next key is typed, except where
+// several keys are written at once on purpose.
 #include <errno.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -122,16 +122,28 @@ struct options {
 	unsigned short rows = 24;
 	unsigned short cols = 80;
 	bool ctty = true; // the terminal becomes the menu's controlling one
+	// Standard input is a pipe holding these bytes, and the terminal is
+	// only the controlling one.
+	const char *input = nullptr;
+	const char *output = nullptr; // a file for standard output
+	const char *locale = nullptr; // LC_ALL, the rest of the locale unset
+	// The menu runs as a job of a stand-in shell: in a process group of
+	// its own, the terminal's foreground one, whose parent is in the
+	// same session, as job control needs.
+	bool job = false;
 };
 
 class MenuPty : public ::testing::Test {
 protected:
 	pid_t pid = -1;
+	pid_t menu = -1; // the menu itself; pid is the stand-in shell for a job
 	int master = -1;
 	int slave = -1;
 	int result_fd = -1;
+	int error_fd = -1;
 	std::string screen; // everything drawn on the terminal
 	std::string result; // what reached standard output
+	std::string errors; // what reached standard error
 	int status = -1;
 	struct termios before = {};
 
@@ -172,19 +184,26 @@ protected:
 
 	void TearDown() override
 	{
+		if (menu > 0 && menu != pid)
+			kill(menu, SIGKILL);
 		if (pid > 0) {
 			kill(pid, SIGKILL);
 			waitpid(pid, nullptr, 0);
 		}
-		for (int fd : {master, slave, result_fd})
+		for (int fd : {master, slave, result_fd, error_fd})
 			if (fd >= 0)
 				close(fd);
+		pid = menu = -1;
+		master = slave = result_fd = error_fd = -1;
+		screen.clear();
+		result.clear();
+		errors.clear();
 	}
 
 	void start(const std::vector<std::string> &words, options o = {})
 	{
 		struct winsize ws = {o.rows, o.cols, 0, 0};
-		int out[2];
+		int out[2], err[2], in[2] = {-1, -1}, report[2];
 
 		ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
 		// Bytes reach the master as written, so texts compare exactly.
@@ -195,14 +214,24 @@ protected:
 		tcgetattr(slave, &before);
 		ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
 		result_fd = out[0];
+		ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+		error_fd = err[0];
+		ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+		if (o.input) {
+			ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+		}
 
 		std::vector<std::string> env;
 		for (char **e = environ; *e; e++) {
 			std::string v = *e;
+			if (o.locale && (!v.rfind("LANG=", 0) || !v.rfind("LC_", 0)))
+				continue;
 			if (v.rfind("TERM=", 0) && v.rfind("TERMINFO", 0) &&
 			    v.rfind("TERMCAP=", 0))
 				env.push_back(v);
 		}
+		if (o.locale)
+			env.push_back(std::string("LC_ALL=") + o.locale);
 		env.push_back("TERMINFO=" + terminfo_dir);
 		if (o.term)
 			env.push_back(std::string("TERM=") + o.term);
@@ -223,14 +252,78 @@ protected:
 				setsid();
 				ioctl(slave, TIOCSCTTY, 0);
 			}
-			dup2(slave, 0);
-			dup2(out[1], 1);
+			dup2(o.input ? in[0] : slave, 0);
+			if (o.output) {
+				int file = open(o.output, O_WRONLY);
+				dup2(file, 1);
+			} else {
+				dup2(out[1], 1);
+			}
+			dup2(err[1], 2);
+			if (o.job) {
+				pid_t job = fork();
+				if (job == 0) {
+					signal(SIGTTOU, SIG_IGN);
+					setpgid(0, 0);
+					tcsetpgrp(slave, getpid());
+					signal(SIGTTOU, SIG_DFL);
+					close(slave);
+					close(master);
+					execve(MENU_BIN, argv.data(), envp.data());
+					_exit(127);
+				}
+				close(master);
+				if (write(report[1], &job, sizeof job) != sizeof job)
+					_exit(127);
+				int st = 0;
+				while (waitpid(job, &st, 0) < 0 && errno == EINTR)
+					;
+				_exit(WIFEXITED(st) ? WEXITSTATUS(st)
+						    : 128 + WTERMSIG(st));
+			}
 			close(slave);
 			close(master);
 			execve(MENU_BIN, argv.data(), envp.data());
 			_exit(127);
 		}
 		close(out[1]);
+		close(err[1]);
+		close(report[1]);
+		menu = pid;
+		if (o.job) {
+			struct pollfd p = {report[0], POLLIN, 0};
+			ASSERT_EQ(poll(&p, 1, (int)patience.count()), 1);
+			ASSERT_EQ(read(report[0], &menu, sizeof menu),
+				  (ssize_t)sizeof menu);
+		}
+		close(report[0]);
+		if (o.input) {
+			close(in[0]);
+			size_t size = strlen(o.input);
+			ASSERT_EQ(write(in[1], o.input, size), (ssize_t)size);
+			close(in[1]);
+		}
+	}
+
+	// Waits until the menu's state in /proc (R, S, T...) is want.
+	bool wait_state(char want)
+	{
+		auto deadline = clock_type::now() + patience;
+		std::string path = "/proc/" + std::to_string(menu) + "/stat";
+
+		while (clock_type::now() < deadline) {
+			char buf[512] = {};
+			int fd = open(path.c_str(), O_RDONLY);
+			if (fd < 0)
+				return false;
+			ssize_t n = read(fd, buf, sizeof buf - 1);
+			close(fd);
+			const char *end = n > 0 ? strrchr(buf, ')') : nullptr;
+			if (end && end[1] == ' ' && end[2] == want)
+				return true;
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+		return false;
 	}
 
 	// Reads what the menu draws until needle shows after position from.
@@ -289,8 +382,9 @@ protected:
 	void finish()
 	{
 		int st = reap(pid);
-		pid = -1;
+		pid = menu = -1;
 		result = drain(result_fd);
+		errors = drain(error_fd);
 		char buf[4096];
 		struct pollfd p = {master, POLLIN, 0};
 		while (master >= 0 && poll(&p, 1, 50) > 0) {
@@ -477,8 +571,6 @@ TEST_F(MenuPty, TerminationSignalsGiveTheTerminalBack)
 	for (int sig : {SIGTERM, SIGHUP}) {
 		SCOPED_TRACE(strsignal(sig));
 		TearDown();
-		screen.clear();
-		master = slave = result_fd = -1;
 		start({"a", "b"});
 		ASSERT_TRUE(wait_for(cup(0, 1) + "b"));
 		size_t drawn = screen.size();
@@ -514,8 +606,6 @@ TEST_F(MenuPty, MissingCapabilityIsNamedOnTheTerminal)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.first ? c.first : "TERM unset");
 		TearDown();
-		screen.clear();
-		master = slave = result_fd = -1;
 		options o;
 		o.term = c.first;
 		start({"a"}, o);
@@ -542,26 +632,33 @@ TEST_F(MenuPty, TerminalWithoutCursorVisibilityUsesTheFallbacks)
 	EXPECT_EQ(screen.find("\x1b[?12l"), std::string::npos);
 }
 
-// Without a terminal, or without words, the menu says so on standard
-// error and writes nothing on standard output, which its caller reads as
-// the picked words.
+// Without words, or without a terminal to take the keys from, the menu
+// says so on standard error and writes nothing on standard output, which
+// its caller reads as the picked words. The menu runs in a session of its
+// own, so it has no controlling terminal.
 TEST(MenuCommandLine, RefusesWithoutWordsOrTerminal)
 {
 	struct {
 		std::vector<std::string> words;
+		const char *input; // nullptr: /dev/null
 		int status;
 		const char *says;
 	} cases[] = {
-		{{}, 2, "usage: menu WORD...\n"},
-		{{"--help"}, 2, "usage: menu WORD...\n"},
-		{{"a", "b"}, 1, "menu: standard input is not a terminal\n"},
-		{{"--help", "x"}, 1, "menu: standard input is not a terminal\n"},
+		{{}, nullptr, 2, "usage: menu WORD...\n"},
+		{{}, "\n\n\n", 2, "usage: menu WORD...\n"},
+		{{"--help"}, nullptr, 2, "usage: menu WORD...\n"},
+		{{"--help"}, "a\n", 2, "usage: menu WORD...\n"},
+		{{}, "a\nb\n", 1, "menu: no controlling terminal\n"},
+		{{"a", "b"}, nullptr, 1, "menu: no controlling terminal\n"},
+		{{"--help", "x"}, "y\n", 1, "menu: no controlling terminal\n"},
 	};
 	for (auto &c : cases) {
-		SCOPED_TRACE(testing::PrintToString(c.words));
-		int out[2], err[2];
+		SCOPED_TRACE(testing::PrintToString(c.words) + " input " +
+			     testing::PrintToString(c.input ? c.input : "none"));
+		int out[2], err[2], in[2];
 		ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
 		ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+		ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
 		std::vector<std::string> args = c.words;
 		args.insert(args.begin(), MENU_BIN);
 		std::vector<char *> argv;
@@ -571,15 +668,26 @@ TEST(MenuCommandLine, RefusesWithoutWordsOrTerminal)
 		pid_t pid = fork();
 		ASSERT_GE(pid, 0);
 		if (pid == 0) {
-			int null = open("/dev/null", O_RDONLY);
-			dup2(null, 0);
+			setsid();
+			if (c.input) {
+				dup2(in[0], 0);
+			} else {
+				int null = open("/dev/null", O_RDONLY);
+				dup2(null, 0);
+			}
 			dup2(out[1], 1);
 			dup2(err[1], 2);
 			execv(MENU_BIN, argv.data());
 			_exit(127);
 		}
+		close(in[0]);
 		close(out[1]);
 		close(err[1]);
+		if (c.input) {
+			ASSERT_EQ(write(in[1], c.input, strlen(c.input)),
+				  (ssize_t)strlen(c.input));
+		}
+		close(in[1]);
 		std::string said = drain(err[0]);
 		std::string wrote = drain(out[0]);
 		close(out[0]);
