@@ -87,6 +87,67 @@ const std::string CIVIS = "\x1b[?25l";
 const std::string CNORM = "\x1b[?12l\x1b[?25h";
 const std::string CLEAR = "\x1b[H\x1b[2J";
 
+std::string repeat(const std::string &s, int n)
+{
+	std::string r;
+
+	while (n-- > 0)
+		r += s;
+	return r;
+}
+
+// The strings of the menutest-long entry: each one alone is longer than a
+// third of a 2048-byte area, and each still does what it says.
+const std::string LONG_US = repeat(US, 150);
+const std::string LONG_UE = repeat("\x1b[24m", 150);
+const std::string LONG_SO = repeat(SO, 150);
+const std::string LONG_SE = repeat("\x1b[27m", 150);
+const std::string LONG_VI = repeat(CIVIS, 120);
+const std::string LONG_VE = repeat(CNORM, 60);
+const std::string LONG_CL = repeat(CLEAR, 100);
+const std::string LONG_HOME = repeat("\x1b[H", 240); // ahead of every motion
+
+// A terminfo source string of the bytes of s.
+std::string terminfo(const std::string &s)
+{
+	std::string r;
+
+	for (char c : s)
+		r += c == '\x1b' ? std::string("\\E") : std::string(1, c);
+	return r;
+}
+
+std::string long_entry()
+{
+	return "menutest-long|terminal whose strings are long,\n"
+	       "\tcols#80, lines#24,\n"
+	       "\tcivis=" + terminfo(LONG_VI) + ", clear=" + terminfo(LONG_CL) +
+	       ", cnorm=" + terminfo(LONG_VE) + ",\n"
+	       "\tcup=" + terminfo(LONG_HOME) + "\\E[%i%p1%d;%p2%dH,\n"
+	       "\tkcub1=\\E[D, kcud1=\\E[B, kcuf1=\\E[C, kcuu1=\\E[A,\n"
+	       "\trmso=" + terminfo(LONG_SE) + ", rmul=" + terminfo(LONG_UE) +
+	       ", smso=" + terminfo(LONG_SO) + ", smul=" + terminfo(LONG_US) +
+	       ",\n";
+}
+
+// Runs tic on source into dir; true when it succeeded.
+bool compile_terminfo(const char *dir, const char *source)
+{
+	pid_t tic = fork();
+
+	if (tic < 0)
+		return false;
+	if (tic == 0) {
+		// It warns about the long strings, which are meant.
+		int null = open("/dev/null", O_WRONLY);
+		dup2(null, 2);
+		execl(TIC, TIC, "-x", "-o", dir, source, (char *)nullptr);
+		_exit(127);
+	}
+	int st = reap(tic);
+	return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
 // The last place where each text was drawn: a cursor motion, then any
 // renditions, then the text up to the next escape.
 std::map<std::string, std::pair<int, int>> placements(const std::string &s)
@@ -165,16 +226,15 @@ protected:
 
 		ASSERT_NE(mkdtemp(dir), nullptr);
 		terminfo_dir = dir;
-		pid_t tic = fork();
-		ASSERT_GE(tic, 0);
-		if (tic == 0) {
-			execl(TIC, TIC, "-x", "-o", dir, TERMINFO_SOURCE,
-			      (char *)nullptr);
-			_exit(127);
-		}
-		int st = reap(tic);
-		ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0)
-			<< "tic failed";
+		ASSERT_TRUE(compile_terminfo(dir, TERMINFO_SOURCE)) << "tic failed";
+		std::string source = terminfo_dir + "/long.ti";
+		FILE *f = fopen(source.c_str(), "w");
+		ASSERT_NE(f, nullptr);
+		std::string entry = long_entry();
+		ASSERT_EQ(fwrite(entry.data(), 1, entry.size(), f), entry.size());
+		fclose(f);
+		ASSERT_TRUE(compile_terminfo(dir, source.c_str()))
+			<< "tic failed on the long entry";
 	}
 
 	static void TearDownTestSuite()
@@ -630,6 +690,294 @@ TEST_F(MenuPty, TerminalWithoutCursorVisibilityUsesTheFallbacks)
 	EXPECT_EQ(status, 0);
 	EXPECT_NE(screen.find("\x1b[?25h" + CLEAR, drawn), std::string::npos);
 	EXPECT_EQ(screen.find("\x1b[?12l"), std::string::npos);
+}
+
+// One read can hold several keys (a held arrow key, fast typing, a
+// paste): each write below reaches the menu at once, and every key in it
+// counts, in order, unknown sequences among them skipped one by one.
+// Columns of 3: a b c at column 0, d e f at 6.
+TEST_F(MenuPty, SeveralKeysInOneWriteAreTakenInOrder)
+{
+	start({"a", "b", "c", "d", "e", "f"}, {"menutest", 3, 80, true});
+	ASSERT_TRUE(wait_for(cup(6, 2) + "f"));
+	const std::pair<const char *, std::string> writes[] = {
+		{"\x1b[B\x1b[B", cup(0, 2) + US + "c"},
+		{"  ", cup(6, 1) + US + "e"},
+		{"\x1b[1;5B\x1bx\x1bOP\x03 \x1b[A", cup(6, 1) + US + SO + "e"},
+		{"\x1b[D\x1b[D\x1b[C", cup(6, 1) + US + SO + "e"},
+		{"\x1b[\x1b[A\x1b[A\x1b[A", cup(0, 1) + US + "b"},
+	};
+	for (const auto &w : writes)
+		ASSERT_NO_FATAL_FAILURE(key(w.first, w.second));
+	// Enter in the same write as the keys before it.
+	const std::string last = " \x1b[B\r";
+	ASSERT_EQ(write(master, last.data(), last.size()), (ssize_t)last.size());
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, "b c d e \n");
+	expect_settings_given_back();
+}
+
+// Strings longer than any fixed area: each works whole, on the way in and
+// on both ways out.
+TEST_F(MenuPty, LongCapabilityStringsWorkWhole)
+{
+	for (int sig : {0, SIGTERM}) {
+		SCOPED_TRACE(sig ? "SIGTERM" : "Enter");
+		TearDown();
+		options o;
+		o.term = "menutest-long";
+		start({"a", "b", "c"}, o);
+		ASSERT_TRUE(wait_for(LONG_VI));
+		ASSERT_TRUE(wait_for(LONG_HOME + cup(0, 2) + "c" + LONG_SE +
+				     LONG_UE));
+		ASSERT_NO_FATAL_FAILURE(
+			key("\x1b[B", LONG_HOME + cup(0, 1) + LONG_US + "b"));
+		ASSERT_NO_FATAL_FAILURE(key(
+			" ", LONG_HOME + cup(0, 2) + LONG_US + "c" + LONG_SE));
+		ASSERT_NO_FATAL_FAILURE(key("\x1b[A", LONG_HOME + cup(0, 1) + LONG_US +
+						       LONG_SO + "b" + LONG_SE +
+						       LONG_UE));
+		size_t drawn = screen.size();
+		if (sig) {
+			kill(pid, sig);
+		} else {
+			ASSERT_EQ(write(master, "\r", 1), 1);
+		}
+		finish();
+		EXPECT_EQ(status, sig ? 128 + sig : 0);
+		EXPECT_EQ(result, sig ? "" : "b \n");
+		std::string end = (sig ? LONG_SE + LONG_UE : "") + LONG_VE + LONG_CL;
+		EXPECT_EQ(screen.substr(drawn), end);
+		expect_settings_given_back();
+	}
+}
+
+// A word's control bytes are drawn in caret notation and laid out by what
+// is drawn; the result holds the word's own bytes. One row: each word in a
+// column of its own, 5 columns after the one before.
+TEST_F(MenuPty, ControlBytesInWordsAreDrawnInCaretNotation)
+{
+	const struct {
+		const char *word;
+		const char *drawn;
+	} words[] = {
+		{"a\x1b[2Jb", "a^[[2Jb"}, {"line\nbreak", "line^Jbreak"},
+		{"cr\rx", "cr^Mx"},       {"del\x7f", "del^?"},
+		{"tab\t", "tab^I"},       {"\x01\x1f", "^A^_"},
+	};
+	std::vector<std::string> args;
+	std::string picked;
+	for (const auto &w : words) {
+		args.push_back(w.word);
+		picked += std::string(w.word) + " ";
+	}
+	start(args, {"menutest", 1, 80, true});
+	ASSERT_TRUE(wait_for(cup(58, 0) + "^A^_"));
+	ASSERT_TRUE(wait_for(cup(0, 0) + US + "a^[[2Jb"));
+
+	toy_terminal s;
+	s.play(screen);
+	ASSERT_TRUE(s.ok) << s.error;
+	int x = 0;
+	size_t cells = 0;
+	for (const auto &w : words) {
+		SCOPED_TRACE(w.drawn);
+		EXPECT_EQ(s.text_at(x, 0), w.drawn);
+		x += (int)strlen(w.drawn) + 5;
+		cells += strlen(w.drawn);
+	}
+	EXPECT_EQ(s.cells.size(), cells) << "stray text on the screen";
+
+	const std::string keys = "      \r";
+	ASSERT_EQ(write(master, keys.data(), keys.size()), (ssize_t)keys.size());
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, picked + "\n");
+}
+
+// The picked words cannot be written: the menu says so and fails, with the
+// terminal given back all the same.
+TEST_F(MenuPty, UnwritableResultFails)
+{
+	const struct {
+		const char *keys;
+		int status;
+		const char *says;
+	} cases[] = {
+		{" \r", 1, "menu: cannot write the picked words\n"},
+		{"\r", 1, "menu: cannot write the picked words\n"},
+		{"\x1b", 0, ""},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.keys));
+		TearDown();
+		options o;
+		o.output = "/dev/full";
+		start({"a", "b"}, o);
+		ASSERT_TRUE(wait_for(cup(0, 1) + "b"));
+		size_t drawn = screen.size();
+		ASSERT_EQ(write(master, c.keys, strlen(c.keys)),
+			  (ssize_t)strlen(c.keys));
+		finish();
+		EXPECT_EQ(status, c.status);
+		EXPECT_EQ(errors, c.says);
+		EXPECT_NE(screen.find(CNORM + CLEAR, drawn), std::string::npos);
+		expect_settings_given_back();
+	}
+}
+
+// A signal that comes once the terminal is given back, while the picked
+// words are being written or after, ends the menu without a byte more on
+// standard output or on the terminal.
+TEST_F(MenuPty, SignalAfterEnterLeavesOnlyThePickedWords)
+{
+	std::vector<std::string> words;
+	std::string line;
+	for (int i = 0; i < 40; i++) {
+		words.push_back(std::to_string(i) + std::string(100, 'w'));
+		line += words.back() + " ";
+	}
+	line += "\n";
+	for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+		SCOPED_TRACE(strsignal(sig));
+		TearDown();
+		start(words, {"menutest", 50, 200, true});
+		ASSERT_TRUE(wait_for(cup(0, 39) + words[39]));
+		ASSERT_NO_FATAL_FAILURE(key(std::string(40, ' '),
+					    cup(0, 39) + US + SO + words[39] +
+						    "\x1b[27m\x1b[24m"));
+		size_t drawn = screen.size();
+		ASSERT_EQ(write(master, "\r", 1), 1);
+		// The first byte of the result: the terminal is given back.
+		struct pollfd p = {result_fd, POLLIN, 0};
+		ASSERT_EQ(poll(&p, 1, (int)patience.count()), 1);
+		char first;
+		ASSERT_EQ(read(result_fd, &first, 1), 1);
+		kill(pid, sig);
+		finish();
+		result = first + result;
+		EXPECT_TRUE(status == 0 || status == 128 + sig) << status;
+		EXPECT_EQ(line.compare(0, result.size(), result), 0)
+			<< "standard output: " << testing::PrintToString(result);
+		EXPECT_EQ(screen.substr(drawn), CNORM + CLEAR);
+		expect_settings_given_back();
+	}
+}
+
+// kill -TSTP: the shell gets its terminal back while the menu is stopped;
+// on SIGCONT the menu takes it again, draws itself afresh, and the keys
+// work as before.
+TEST_F(MenuPty, StopGivesTheTerminalBackAndContinueTakesItAgain)
+{
+	options o;
+	o.job = true;
+	start({"a", "b", "c"}, o);
+	ASSERT_TRUE(wait_for(cup(0, 2) + "c"));
+	ASSERT_NO_FATAL_FAILURE(key("\x1b[B", cup(0, 1) + US + "b"));
+
+	size_t drawn = screen.size();
+	kill(menu, SIGTSTP);
+	ASSERT_TRUE(wait_state('T')) << "the menu did not stop";
+	ASSERT_TRUE(wait_for(CNORM, drawn)) << "the cursor stays hidden";
+	expect_settings_given_back();
+
+	drawn = screen.size();
+	kill(menu, SIGCONT);
+	ASSERT_TRUE(wait_for(CIVIS, drawn));
+	ASSERT_TRUE(wait_for(cup(0, 2) + "c", drawn));
+	ASSERT_TRUE(wait_for(cup(0, 1) + US + "b", drawn));
+	struct termios during;
+	ASSERT_EQ(tcgetattr(slave, &during), 0);
+	EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
+
+	ASSERT_NO_FATAL_FAILURE(key(" ", cup(0, 2) + US + "c"));
+	ASSERT_NO_FATAL_FAILURE(key("\x1b[A", cup(0, 1) + US + SO + "b"));
+	ASSERT_NO_FATAL_FAILURE(quiet_key("\r"));
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, "b \n");
+	expect_settings_given_back();
+}
+
+// Standard input a pipe: with no word on the command line the words are
+// its lines (empty ones skipped, the last one without a line end
+// counted); either way the keys come from the controlling terminal.
+TEST_F(MenuPty, WordsFromAPipeKeysFromTheTerminal)
+{
+	const struct {
+		std::vector<std::string> args;
+		const char *input;
+		std::vector<std::string> shown;
+	} cases[] = {
+		{{}, "alpha\n\nbeta\n\n\ngamma", {"alpha", "beta", "gamma"}},
+		{{}, "one two\n", {"one two"}},
+		{{"x", "y"}, "not words\n", {"x", "y"}},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.input);
+		TearDown();
+		options o;
+		o.input = c.input;
+		start(c.args, o);
+		size_t n = c.shown.size();
+		ASSERT_TRUE(wait_for(cup(0, (int)n - 1) + c.shown[n - 1]));
+		std::map<std::string, std::pair<int, int>> expected;
+		for (size_t i = 0; i < n; i++)
+			expected[c.shown[i]] = {0, (int)i};
+		EXPECT_EQ(placements(screen), expected);
+		// The last word, picked.
+		std::string keys = repeat("\x1b[B", (int)n - 1) + " \r";
+		ASSERT_EQ(write(master, keys.data(), keys.size()),
+			  (ssize_t)keys.size());
+		finish();
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(result, c.shown[n - 1] + " \n");
+		EXPECT_EQ(errors, "");
+		expect_settings_given_back();
+	}
+}
+
+// Words are laid out by the columns they take on the screen under the
+// user's locale: "ééééé日本" takes 9 in UTF-8, and its 16 bytes elsewhere.
+TEST_F(MenuPty, WidthsFollowTheLocale)
+{
+	const std::string wide = "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+				 "\xe6\x97\xa5\xe6\x9c\xac";
+	const struct {
+		const char *locale;
+		unsigned short rows, cols;
+		int x_at, y_at; // -1: the window is too small
+	} cases[] = {
+		{"C.UTF-8", 24, 16, 0, 0},
+		{"C.UTF-8", 1, 80, 14, 20},
+		{"C", 24, 16, -1, -1},
+		{"C", 1, 80, 21, 27},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.cols) +
+			     " columns");
+		TearDown();
+		options o;
+		o.locale = c.locale;
+		o.rows = c.rows;
+		o.cols = c.cols;
+		start({wide, "x", "y"}, o);
+		if (c.x_at < 0) {
+			ASSERT_TRUE(wait_for("Please enlarge the window."));
+		} else {
+			int y_row = c.rows > 1 ? 2 : 0;
+			ASSERT_TRUE(wait_for(cup(c.y_at, y_row) + "y"));
+			auto at = placements(screen);
+			EXPECT_EQ(at["x"], std::make_pair(c.x_at, c.rows > 1 ? 1 : 0));
+			EXPECT_EQ(at[wide], std::make_pair(0, 0));
+			EXPECT_EQ(screen.find("Please enlarge"), std::string::npos);
+		}
+		ASSERT_NO_FATAL_FAILURE(quiet_key("\x1b"));
+		finish();
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(result, "");
+	}
 }
 
 // Without words, or without a terminal to take the keys from, the menu
