@@ -86,6 +86,15 @@ const std::string SO = "\x1b[7m";
 const std::string CIVIS = "\x1b[?25l";
 const std::string CNORM = "\x1b[?12l\x1b[?25h";
 const std::string CLEAR = "\x1b[H\x1b[2J";
+const std::string ENDS = "\x1b[27m\x1b[24m"; // every drawing's last bytes
+
+// The end of a whole layout: the last element, then the cursor element
+// once more, at (x, y).
+std::string layout_end(const std::string &last, int x, int y,
+		       const std::string &cursor_word)
+{
+	return last + ENDS + cup(x, y) + US + cursor_word + ENDS;
+}
 
 std::string repeat(const std::string &s, int n)
 {
@@ -773,8 +782,7 @@ TEST_F(MenuPty, ControlBytesInWordsAreDrawnInCaretNotation)
 		picked += std::string(w.word) + " ";
 	}
 	start(args, {"menutest", 1, 80, true});
-	ASSERT_TRUE(wait_for(cup(58, 0) + "^A^_"));
-	ASSERT_TRUE(wait_for(cup(0, 0) + US + "a^[[2Jb"));
+	ASSERT_TRUE(wait_for(cup(58, 0) + layout_end("^A^_", 0, 0, "a^[[2Jb")));
 
 	toy_terminal s;
 	s.play(screen);
@@ -921,7 +929,8 @@ TEST_F(MenuPty, WordsFromAPipeKeysFromTheTerminal)
 		o.input = c.input;
 		start(c.args, o);
 		size_t n = c.shown.size();
-		ASSERT_TRUE(wait_for(cup(0, (int)n - 1) + c.shown[n - 1]));
+		ASSERT_TRUE(wait_for(cup(0, (int)n - 1) +
+				     layout_end(c.shown[n - 1], 0, 0, c.shown[0])));
 		std::map<std::string, std::pair<int, int>> expected;
 		for (size_t i = 0; i < n; i++)
 			expected[c.shown[i]] = {0, (int)i};
@@ -967,7 +976,8 @@ TEST_F(MenuPty, WidthsFollowTheLocale)
 			ASSERT_TRUE(wait_for("Please enlarge the window."));
 		} else {
 			int y_row = c.rows > 1 ? 2 : 0;
-			ASSERT_TRUE(wait_for(cup(c.y_at, y_row) + "y"));
+			ASSERT_TRUE(wait_for(cup(c.y_at, y_row) +
+					     layout_end("y", 0, 0, wide)));
 			auto at = placements(screen);
 			EXPECT_EQ(at["x"], std::make_pair(c.x_at, c.rows > 1 ? 1 : 0));
 			EXPECT_EQ(at[wide], std::make_pair(0, 0));
