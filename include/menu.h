@@ -132,9 +132,15 @@ void setup_elements(int count, char **words);
 #define MENU_WIDTH_MAX 65535
 int word_width(const char *text);
 
-/* Writes text to descriptor 1 through my_char, each byte 0x00-0x1F and
- * 0x7F as caret notation ("^@" to "^_", "^?") so that no word can drive
- * the terminal; every other byte as it is. text must not be NULL. */
+/* The bytes that draw_text shows in caret notation, two columns each:
+ * 0x00-0x1F and 0x7F. */
+#define MENU_CONTROL_BYTE(c) \
+	((unsigned char)(c) < 0x20 || (unsigned char)(c) == 0x7f)
+
+/* Writes text to descriptor 1 through my_char, each MENU_CONTROL_BYTE as
+ * caret notation ("^@" to "^_", "^?": a caret, then the byte with bit 0x40
+ * flipped) so that no word can drive the terminal; every other byte as it
+ * is. text must not be NULL. */
 void draw_text(const char *text);
 
 /* Reads the window size of descriptor 0 into win (keeping the former size

@@ -9,7 +9,7 @@ void draw_text(const char *text)
 	 * sequences, line breaks or carriage returns: drawn raw, one name
 	 * could clear the screen or write over the other words. */
 	for (; *p; p++) {
-		if (*p < 0x20 || *p == 0x7f) {
+		if (MENU_CONTROL_BYTE(*p)) {
 			my_char('^');
 			my_char((char)(*p ^ 0x40));
 		} else {

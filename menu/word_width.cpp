@@ -19,7 +19,7 @@ int word_width(const char *text)
 		size_t used = 1;
 		int w = 1;
 
-		if (c < 0x20 || c == 0x7f) {
+		if (MENU_CONTROL_BYTE(c)) {
 			w = 2;
 		} else if (multibyte && c >= 0x80) {
 			used = mbrtowc(&wc, p, left, &state);
