@@ -247,6 +247,7 @@ int main(int argc, char **argv)
 	sigset_t waiting;
 	sigset_t drawing;
 	char **words = argv + 1;
+	char **lines = NULL;
 	int count = argc - 1;
 	/* Room for many keys, and more than the longest unfinished escape
 	 * sequence kept from one read for the next. */
@@ -260,24 +261,28 @@ int main(int argc, char **argv)
 	}
 	if (!isatty(0)) {
 		if (count == 0) {
-			words = read_words(0, &count);
-			if (!words) {
+			lines = read_words(0, &count);
+			if (!lines) {
 				say(errno == ENOMEM ? "menu: out of memory\n"
 					: "menu: cannot read the words\n");
 				return 1;
 			}
+			words = lines;
 		}
 		if (count > 0 && !use_controlling_terminal()) {
+			free(lines);
 			say("menu: no controlling terminal\n");
 			return 1;
 		}
 	}
 	if (count == 0) {
+		free(lines);
 		say("usage: menu WORD...\n");
 		return 2;
 	}
 	setup_elements(count, words);
 	if (!gl_env.elements) {
+		free(lines);
 		say("menu: out of memory\n");
 		return 1;
 	}
