@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -64,10 +65,13 @@ int main(int argc, char **argv)
 	dup2(slave, 1);
 	show_elements(); // warm up
 	long before = drained;
+	struct rusage cpu0, cpu1;
+	getrusage(RUSAGE_THREAD, &cpu0);
 	auto start = std::chrono::steady_clock::now();
 	for (int r = 0; r < rounds; r++)
 		show_elements();
 	auto took = std::chrono::steady_clock::now() - start;
+	getrusage(RUSAGE_THREAD, &cpu1);
 	dup2(out, 1);
 	std::this_thread::sleep_for(std::chrono::milliseconds(200));
 	done = true;
@@ -79,6 +83,15 @@ int main(int argc, char **argv)
 	       "write each: %.2f us a byte); too_small %d; %d rounds\n",
 	       ms, bytes, bytes ? ms * 1000.0 / (double)bytes : 0.0,
 	       gl_env.too_small, rounds);
+	// The processor time of the drawing thread alone: a busy machine
+	// stretches the wall time, much less this.
+	auto usec = [](const struct timeval &t) {
+		return (double)t.tv_sec * 1e6 + (double)t.tv_usec;
+	};
+	double cpu = (usec(cpu1.ru_utime) - usec(cpu0.ru_utime) +
+		      usec(cpu1.ru_stime) - usec(cpu0.ru_stime)) /
+		     1000.0 / rounds;
+	printf("processor time of the drawing: %.2f ms a redraw\n", cpu);
 	printf("after a resize or a continue the menu lays out twice: %.2f ms\n",
 	       2 * ms);
 	return 0;
