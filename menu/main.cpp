@@ -147,17 +147,18 @@ void stop_menu(int)
 	errno = saved;
 }
 
-/* Installs the handlers with every signal of ends blocked, and gives back
- * the mask to wait for keys with: the inherited one, less ends. */
-sigset_t install_handlers(const sigset_t *ends)
+/* Installs the handlers with every signal that the menu catches blocked,
+ * and gives back the mask to wait for keys with: the inherited one, less
+ * those. */
+sigset_t install_handlers(const sigset_t *caught)
 {
 	static const int fatal[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 	struct sigaction act = {};
 	struct sigaction old;
 	sigset_t waiting;
 
-	sigprocmask(SIG_BLOCK, ends, &waiting);
-	act.sa_mask = *ends;
+	sigprocmask(SIG_BLOCK, caught, &waiting);
+	act.sa_mask = *caught;
 	act.sa_handler = exit_menu;
 	for (int sig : fatal) {
 		/* A signal ignored by whoever started us (nohup) stays so. */
@@ -176,7 +177,7 @@ sigset_t install_handlers(const sigset_t *ends)
 	act.sa_handler = note_resize;
 	sigaction(SIGWINCH, &act, NULL);
 	for (int i = 1; i < NSIG; i++)
-		if (sigismember(ends, i) == 1)
+		if (sigismember(caught, i) == 1)
 			sigdelset(&waiting, i);
 	return waiting;
 }
@@ -243,7 +244,7 @@ int main(int argc, char **argv)
 	static const int handled[] = {SIGTERM, SIGHUP,  SIGINT, SIGQUIT,
 				      SIGWINCH, SIGTSTP, SIGCONT};
 	static const int between_keys[] = {SIGWINCH, SIGTSTP, SIGCONT};
-	sigset_t ends;
+	sigset_t caught;
 	sigset_t waiting;
 	sigset_t drawing;
 	char **words = argv + 1;
@@ -286,10 +287,10 @@ int main(int argc, char **argv)
 		say("menu: out of memory\n");
 		return 1;
 	}
-	sigemptyset(&ends);
+	sigemptyset(&caught);
 	for (int sig : handled)
-		sigaddset(&ends, sig);
-	waiting = install_handlers(&ends);
+		sigaddset(&caught, sig);
+	waiting = install_handlers(&caught);
 	/* The terminal first: a missing capability is then reported on the
 	 * terminal, not on the standard output that the caller reads. */
 	start_term();

@@ -38,6 +38,16 @@ constexpr std::chrono::milliseconds patience{10000};
 
 std::string terminfo_dir;
 
+// A menu that ends before it reads its standard input must not take the
+// test down with SIGPIPE; each child gets the default back before exec,
+// so the menu runs as a shell would start it.
+[[maybe_unused]] const bool pipe_signal_ignored = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+
+void as_started_by_a_shell(void)
+{
+	signal(SIGPIPE, SIG_DFL);
+}
+
 // Waits for pid at most `patience`; kills it when it is still there.
 int reap(pid_t pid)
 {
@@ -150,6 +160,7 @@ bool compile_terminfo(const char *dir, const char *source)
 		// It warns about the long strings, which are meant.
 		int null = open("/dev/null", O_WRONLY);
 		dup2(null, 2);
+		as_started_by_a_shell();
 		execl(TIC, TIC, "-x", "-o", dir, source, (char *)nullptr);
 		_exit(127);
 	}
@@ -317,6 +328,7 @@ protected:
 		pid = fork();
 		ASSERT_GE(pid, 0);
 		if (pid == 0) {
+			as_started_by_a_shell();
 			if (o.ctty) {
 				setsid();
 				ioctl(slave, TIOCSCTTY, 0);
@@ -1026,6 +1038,7 @@ TEST(MenuCommandLine, RefusesWithoutWordsOrTerminal)
 		pid_t pid = fork();
 		ASSERT_GE(pid, 0);
 		if (pid == 0) {
+			as_started_by_a_shell();
 			setsid();
 			if (c.input) {
 				dup2(in[0], 0);
@@ -1041,9 +1054,9 @@ TEST(MenuCommandLine, RefusesWithoutWordsOrTerminal)
 		close(in[0]);
 		close(out[1]);
 		close(err[1]);
-		if (c.input) {
-			ASSERT_EQ(write(in[1], c.input, strlen(c.input)),
-				  (ssize_t)strlen(c.input));
+		// The menu may end without reading: the write then fails.
+		if (c.input && write(in[1], c.input, strlen(c.input)) < 0) {
+			EXPECT_EQ(errno, EPIPE);
 		}
 		close(in[1]);
 		std::string said = drain(err[0]);
