@@ -10,8 +10,10 @@
  * Every routine works on the one process-wide record gl_env; none takes it
  * as an argument. The caller (the `menu` program) calls initialize_termcaps
  * and start_term (in either order), setup_elements, show_elements, and then
- * hands every key to char_check. The process ends in quit_term (Enter or
- * Escape, status 0) or in get_cap (missing capability, status 1).
+ * hands every key to char_check, one at a time: key_length cuts what one
+ * read of the terminal returns into its keys. The process ends in
+ * quit_term (Enter or Escape, status 0; status 1 when the result cannot be
+ * written) or in get_cap (missing capability, status 1).
  *
  * All drawing goes to descriptor 1, one write(2) per byte, unbuffered;
  * start_term puts descriptor 1 on the terminal device and keeps the

@@ -11,8 +11,9 @@ void start_term(void)
 	ioctl(0, TCGETA, &gl_env.saved_term);
 	mode = gl_env.saved_term;
 	mode.c_lflag &= 0xfff4;
-	/* An arrow key's three bytes come in one read; a lone key after
-	 * 0.1 s without a further byte. */
+	/* A read returns once 3 bytes are in, or 0.1 s after the last one:
+	 * an arrow key's bytes come together, and a lone key still comes.
+	 * A read can hold several keys all the same; the caller cuts them. */
 	mode.c_cc[VMIN] = 3;
 	mode.c_cc[VTIME] = 1;
 	ioctl(0, TCSETA, &mode);
