@@ -141,9 +141,12 @@ void stop_menu(int)
 	sigprocmask(SIG_UNBLOCK, &tstp, NULL);
 	sigprocmask(SIG_BLOCK, &tstp, NULL);
 	sigaction(SIGTSTP, &again, NULL);
-	/* The stop is dropped in an orphaned process group: the menu then
-	 * never stopped, and takes the terminal again at once. */
-	take_again();
+	/* After a stop, SIGCONT waits (blocked here) and its handler takes
+	 * the terminal again. The stop is dropped in an orphaned process
+	 * group: then no SIGCONT comes, and the terminal is taken at once. */
+	sigpending(&tstp);
+	if (sigismember(&tstp, SIGCONT) != 1)
+		take_again();
 	errno = saved;
 }
 

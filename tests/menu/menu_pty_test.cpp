@@ -920,6 +920,29 @@ TEST_F(MenuPty, StopGivesTheTerminalBackAndContinueTakesItAgain)
 	expect_settings_given_back();
 }
 
+// No shell to continue it (the menu leads a session of its own, as under
+// setsid): the stop is dropped, and the menu keeps the terminal, drawn
+// afresh.
+TEST_F(MenuPty, StopWithoutAShellLeavesTheMenuWorking)
+{
+	start({"a", "b", "c"});
+	ASSERT_TRUE(wait_for(cup(0, 2) + "c"));
+	size_t drawn = screen.size();
+	kill(menu, SIGTSTP);
+	ASSERT_TRUE(wait_for(CNORM, drawn));
+	ASSERT_TRUE(wait_for(CIVIS, drawn));
+	ASSERT_TRUE(wait_for(layout_end("c", 0, 0, "a"), drawn));
+	struct termios during;
+	ASSERT_EQ(tcgetattr(slave, &during), 0);
+	EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
+	ASSERT_NO_FATAL_FAILURE(key(" ", cup(0, 1) + US + "b"));
+	ASSERT_NO_FATAL_FAILURE(quiet_key("\r"));
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, "a \n");
+	expect_settings_given_back();
+}
+
 // Standard input a pipe: with no word on the command line the words are
 // its lines (empty ones skipped, the last one without a line end
 // counted); either way the keys come from the controlling terminal.
