@@ -864,9 +864,12 @@ TEST_F(MenuPty, SignalAfterEnterLeavesOnlyThePickedWords)
 		TearDown();
 		start(words, {"menutest", 50, 200, true});
 		ASSERT_TRUE(wait_for(cup(0, 39) + words[39]));
-		ASSERT_NO_FATAL_FAILURE(key(std::string(40, ' '),
-					    cup(0, 39) + US + SO + words[39] +
-						    "\x1b[27m\x1b[24m"));
+		// One key at a time: this is about the signal alone.
+		for (int i = 0; i + 1 < 40; i++)
+			ASSERT_NO_FATAL_FAILURE(
+				key(" ", cup(0, i + 1) + US + words[i + 1]));
+		ASSERT_NO_FATAL_FAILURE(
+			key(" ", cup(0, 39) + US + SO + words[39] + ENDS));
 		size_t drawn = screen.size();
 		ASSERT_EQ(write(master, "\r", 1), 1);
 		// The first byte of the result: the terminal is given back.
