@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,10 @@
 /*
  * The terminal is a stand-in: descriptors 0 and 1 are /dev/null, so the
  * window size is whatever the target sets and the drawing goes nowhere.
- * The keys are checked against a model of the cursor moves and the
- * selection; Enter and Escape end the process by contract and are skipped.
+ * The input is what the terminal sends: it is cut into keys as the menu
+ * does, from reads of a fuzzed size, and the keys are checked against a
+ * model of the cursor moves and the selection; Enter and Escape end the
+ * process by contract and are skipped.
  */
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -60,12 +63,78 @@ struct model {
 
 } // namespace
 
+namespace {
+
+/* Cuts bytes into keys as the menu does: reads of `chunk` bytes, the start
+ * of an unfinished escape sequence kept for the next read, and what is
+ * left at the end taken as one key (the terminal fell silent). */
+std::vector<std::string> cut(const std::string &bytes, size_t chunk)
+{
+	std::vector<std::string> keys;
+	std::string pending;
+
+	for (size_t at = 0; at <= bytes.size(); at += chunk) {
+		bool last = at + chunk >= bytes.size();
+
+		pending += bytes.substr(at, chunk);
+		size_t used = 0;
+		while (used < pending.size()) {
+			int length = key_length(pending.data() + used,
+						(int)(pending.size() - used));
+			if (length == 0) {
+				if (pending.size() - used >= MENU_KEY_MAX)
+					abort();
+				if (!last)
+					break;
+				length = (int)(pending.size() - used);
+			}
+			if (length < 0 || (size_t)length > pending.size() - used ||
+			    length > MENU_KEY_MAX)
+				abort();
+			keys.push_back(pending.substr(used, (size_t)length));
+			used += (size_t)length;
+		}
+		pending.erase(0, used);
+		if (last)
+			break;
+	}
+	if (!pending.empty())
+		abort();
+	return keys;
+}
+
+/* What no cut may do: lose or add a byte, let a key run into the next
+ * one (only an escape sequence is longer than a byte, and it holds
+ * nothing but printable bytes after its ESC), or split an arrow key. */
+void check_keys(const std::string &bytes, const std::vector<std::string> &keys)
+{
+	std::string joined;
+
+	for (const std::string &k : keys) {
+		if (k.empty())
+			abort();
+		if (k.size() > 1 && k[0] != '\x1b')
+			abort();
+		for (size_t i = 1; i < k.size(); i++)
+			if (k[i] < 0x20 || k[i] > 0x7e)
+				abort();
+		if (k.size() >= 3 && k[1] == '[' && k[2] >= 'A' && k[2] <= 'D' &&
+		    k.size() != 3)
+			abort();
+		joined += k;
+	}
+	if (joined != bytes)
+		abort();
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	static char words[][4] = {"a", "bb", "ccc", "d", "ee", "f", "ggg", "h", "ii"};
 	static char *argv[9];
 
-	if (size < 1)
+	if (size < 2)
 		return 0;
 	model m;
 	m.rows = data[0] % 5;
@@ -82,10 +151,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (gl_env.too_small)
 		abort();
 
-	for (size_t i = 1; i < size;) {
-		size_t len = (data[i] & 3) + 1;
-		std::string raw((const char *)data + i + 1, std::min(len, size - i - 1));
-		i += 1 + len;
+	std::string bytes((const char *)data + 2, size - 2);
+	std::vector<std::string> keys = cut(bytes, (size_t)data[1] % 64 + 1);
+	check_keys(bytes, keys);
+	/* However the reads fall, the keys are the same. */
+	if (cut(bytes, bytes.size() + 1) != keys)
+		abort();
+
+	for (const std::string &raw : keys) {
 		std::string key = raw.substr(0, raw.find('\0'));
 		if (key == "\n" || key == "\x1b")
 			continue;

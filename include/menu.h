@@ -10,8 +10,10 @@
  * Every routine works on the one process-wide record gl_env; none takes it
  * as an argument. The caller (the `menu` program) calls initialize_termcaps
  * and start_term (in either order), setup_elements, show_elements, and then
- * hands every key to char_check. The process ends in quit_term (Enter or
- * Escape, status 0) or in get_cap (missing capability, status 1).
+ * hands every key to char_check, one at a time: key_length cuts what one
+ * read of the terminal returns into its keys. The process ends in
+ * quit_term (Enter or Escape, status 0; status 1 when the result cannot be
+ * written) or in get_cap (missing capability, status 1).
  *
  * All drawing goes to descriptor 1, one write(2) per byte, unbuffered;
  * start_term puts descriptor 1 on the terminal device and keeps the
@@ -22,6 +24,7 @@
  * highlight_off, so no rendition is left active between two drawings.
  */
 
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termio.h>
 
@@ -31,14 +34,16 @@ extern "C" {
 
 /* One menu element. text is the caller's word itself (not a copy); length
  * is its size in bytes; x and y are the screen column and row of its first
- * byte as the last layout placed it (0 and 0 until a layout does);
- * selected is 1 or 0. */
+ * character as the last layout placed it (0 and 0 until a layout does);
+ * selected is 1 or 0; width is the number of screen columns that drawing
+ * text takes (word_width), which is what the layout goes by. */
 typedef struct menu_element {
 	char *text;
 	int length;
 	int x;
 	int y;
 	int selected;
+	int width;
 } menu_element;
 
 /* The menu's state. The twelve capability strings come from get_cap and
@@ -46,7 +51,10 @@ typedef struct menu_element {
  * show_elements read; saved_term and saved_stdout are what start_term
  * found and restore_term gives back. elements holds count records,
  * allocated by setup_elements and never freed; 0 <= cursor < count
- * whenever an element is drawn or toggled. */
+ * whenever an element is drawn or toggled. held is 1 from the moment
+ * start_term has put descriptor 1 on the terminal until restore_term gives
+ * it back, so a signal handler knows whether descriptor 1 is the terminal
+ * (and the terminal in the menu's mode) or the caller's standard output. */
 typedef struct menu_env {
 	char *kl;
 	char *kr;
@@ -67,6 +75,7 @@ typedef struct menu_env {
 	int count;
 	int cursor;
 	menu_element *elements;
+	volatile sig_atomic_t held;
 } menu_env;
 
 /* The menu's one record, all zero at process start. */
@@ -80,8 +89,8 @@ extern menu_env gl_env;
 void initialize_termcaps(void);
 
 /* Returns the string of the two-letter capability name of the loaded
- * entry, never NULL; the string lives until the process ends and belongs
- * to the menu. A missing "vi" gives "\x1b[?25l", a missing "ve"
+ * entry, never NULL, whatever its length; the string is the loaded
+ * entry's own, lives until the process ends and must not be freed. A missing "vi" gives "\x1b[?25l", a missing "ve"
  * "\x1b[?25h". Any other missing capability writes "Cap ", name and
  * " not found! \n" to descriptor 1, calls restore_term and ends the
  * process with status 1. */
@@ -95,30 +104,54 @@ int my_termprint(int c);
  * key-by-key input without echo or signal keys (a read returns after 3
  * bytes or 0.1 s without a further one); keeps a duplicate of descriptor 1
  * in saved_stdout and puts the terminal device on descriptor 1; sets
- * cursor to 0. No result of a system call is examined. */
+ * cursor to 0. held becomes 1 only when descriptor 1 is the terminal
+ * afterwards; no other result of a system call is examined. */
 void start_term(void);
 
 /* Makes the cursor visible (ve, when loaded), clears the screen, then gives
  * descriptor 0 its saved settings and descriptor 1 the original standard
- * output back, each only when start_term has saved it. The terminal
- * descriptor and saved_stdout stay open. */
+ * output back, each only when start_term has saved it; held is 0 before
+ * descriptor 1 changes. The terminal descriptor and saved_stdout stay
+ * open. */
 void restore_term(void);
 
 /* ---- layout and drawing ---- */
 
 /* Makes count elements of words (at least count strings, which must stay
  * valid while the menu runs): text the word itself, length its size in
- * bytes, not selected, at 0, 0. Draws nothing and leaves cursor alone.
- * When the array cannot be allocated, count becomes 0 and elements NULL. */
+ * bytes, width its word_width, not selected, at 0, 0. Draws nothing and
+ * leaves cursor alone. When the array cannot be allocated, count becomes 0
+ * and elements NULL. */
 void setup_elements(int count, char **words);
+
+/* The screen columns that draw_text(text) takes under the LC_CTYPE locale
+ * in force: 2 for each byte 0x00-0x1F and 0x7F (drawn as "^X"); in a
+ * multibyte locale such as UTF-8, wcwidth of each character (a character
+ * that has none counts 1, as does each byte of an invalid or unfinished
+ * sequence); in a single-byte locale, 1 per other byte. A width beyond
+ * MENU_WIDTH_MAX, wider than any window, is given as MENU_WIDTH_MAX + 1.
+ * text must not be NULL. */
+#define MENU_WIDTH_MAX 65535
+int word_width(const char *text);
+
+/* The bytes that draw_text shows in caret notation, two columns each:
+ * 0x00-0x1F and 0x7F. */
+#define MENU_CONTROL_BYTE(c) \
+	((unsigned char)(c) < 0x20 || (unsigned char)(c) == 0x7f)
+
+/* Writes text to descriptor 1 through my_char, each MENU_CONTROL_BYTE as
+ * caret notation ("^@" to "^_", "^?": a caret, then the byte with bit 0x40
+ * flipped) so that no word can drive the terminal; every other byte as it
+ * is. text must not be NULL. */
+void draw_text(const char *text);
 
 /* Reads the window size of descriptor 0 into win (keeping the former size
  * when that fails), clears the screen and lays every element out afresh,
  * column by column, top to bottom: a column holds as many elements as the
  * window has rows, the next one starts 5 columns right of the column's
- * widest element, and the window's last column stays empty. Each element
- * is drawn as it is placed, and the cursor element again after it, where
- * it is at that moment. When an element does not fit, the screen is
+ * widest element (by width), and the window's last column stays empty.
+ * Each element is drawn as it is placed, and the cursor element again
+ * after it, where it is at that moment. When an element does not fit, the screen is
  * cleared, "Please enlarge the window." is written and too_small is 1;
  * that element and those after it keep their former positions. Otherwise
  * too_small is 0. */
@@ -128,15 +161,32 @@ void show_elements(void);
 void move_next(int i);
 
 /* Draws element i (0 <= i < count) at its position without the cursor
- * mark: in standout when selected, plain otherwise. */
+ * mark: in standout when selected, plain otherwise; the text goes through
+ * draw_text. */
 void no_underline_refresh(int i);
 
 /* Draws the element at cursor at its position with the cursor mark
- * (underlined, and in standout too when selected), and leaves the terminal
- * in the plain rendition. */
+ * (underlined, and in standout too when selected) through draw_text, and
+ * leaves the terminal in the plain rendition. */
 void underline_refresh(void);
 
 /* ---- keys and selection ---- */
+
+/* The longest key that key_length hands out: an escape sequence that has
+ * not ended by then is cut there. */
+#define MENU_KEY_MAX 32
+
+/* Tells how many of the n bytes at bytes (n >= 1) make up the first key,
+ * so that one read holding several keys is handed to char_check key by
+ * key. An escape sequence is one key: ESC [ with parameter bytes
+ * (0x30-0x3F), intermediate bytes (0x20-0x2F) and a final byte (0x40-0x7E);
+ * ESC O and one printable byte; ESC and one other printable byte. A CSI
+ * broken by a byte outside those ranges ends before that byte. ESC before
+ * any other byte is Escape alone, and any other byte is a key of its own.
+ * Returns 0 when the n bytes are an escape sequence that has not ended yet
+ * (ESC alone included): whether it is whole depends on bytes still to
+ * come. The result is never more than n or MENU_KEY_MAX; n < 1 gives 0. */
+int key_length(const char *bytes, int n);
 
 /* Acts on one key, given as its NUL-terminated bytes: "\x1b[A" up,
  * "\x1b[B" down, "\x1b[D" left, "\x1b[C" right, " " toggles the cursor
@@ -150,11 +200,26 @@ void char_check(const char *key);
 void select_element(void);
 
 /* "\n" (Enter): restore_term, then the text of every selected element in
- * element order, each followed by " ", then "\n", on the original
- * standard output; the process ends with status 0. "\x1b" (Escape alone):
+ * element order (its own bytes, control bytes included), each followed by
+ * " ", then "\n", on the original standard output, one write per byte;
+ * the process ends with status 0. When a byte cannot be written, nothing
+ * more is written, "menu: cannot write the picked words\n" goes to
+ * descriptor 2 and the process ends with status 1. "\x1b" (Escape alone):
  * restore_term and status 0, nothing written. Any other key, and NULL,
  * returns without effect. */
 void quit_term(const char *key);
+
+/* ---- words from a file ---- */
+
+/* Reads descriptor fd to its end and returns its lines as a word vector
+ * (NULL-terminated), in order, each without its "\n"; empty lines are
+ * skipped, and a last line without "\n" counts. A line that holds a NUL
+ * byte gives the word up to that byte. *count receives the number of
+ * words. The vector and its words are one block from malloc, owned by the
+ * caller (free the vector alone). On a read error or an exhausted heap the
+ * result is NULL, errno tells which (ENOMEM for the heap), *count is 0 and
+ * nothing is leaked. count must not be NULL. */
+char **read_words(int fd, int *count);
 
 /* ---- screen and cursor routines the modules rely on ---- */
 

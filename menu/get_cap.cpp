@@ -5,11 +5,10 @@
 
 char *get_cap(const char *name)
 {
-	/* Lives as long as the process: the strings handed out stay valid,
-	 * and each copy goes after the ones before it. */
-	static char area[2048];
-	static char *next = area;
-	char *cap = tgetstr(name, &next);
+	/* Without an area, tgetstr hands out the loaded entry's own string,
+	 * which lasts as long as the process and has no length limit: a
+	 * fixed area overflows on an entry with long strings. */
+	char *cap = tgetstr(name, NULL);
 
 	if (cap)
 		return cap;

@@ -12,6 +12,9 @@ void restore_term(void)
 	 * read the settings. */
 	if (gl_env.saved_term.c_cflag)
 		ioctl(0, TCSETA, &gl_env.saved_term);
+	/* From here a signal handler must not write to descriptor 1: it is
+	 * about to be the caller's standard output again. */
+	gl_env.held = 0;
 	/* Descriptor 0 is open while start_term runs, so its duplicate of
 	 * descriptor 1 is never 0. */
 	if (gl_env.saved_stdout > 0)

@@ -20,5 +20,6 @@ void setup_elements(int count, char **words)
 		elements[i].x = 0;
 		elements[i].y = 0;
 		elements[i].selected = 0;
+		elements[i].width = word_width(words[i]);
 	}
 }

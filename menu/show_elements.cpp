@@ -19,8 +19,8 @@ void show_elements(void)
 			column = column + widest + 5;
 			widest = 0;
 		}
-		if (e->length > widest)
-			widest = e->length;
+		if (e->width > widest)
+			widest = e->width;
 		if (column + widest >= (int)gl_env.win.ws_col) {
 			clear_term();
 			my_str("Please enlarge the window.");

@@ -1,5 +1,4 @@
 #include "menu.h"
-#include "my.h"
 
 void underline_refresh(void)
 {
@@ -9,7 +8,7 @@ void underline_refresh(void)
 	underline_on();
 	if (gl_env.elements[c].selected)
 		highlight_on();
-	my_str(gl_env.elements[c].text);
+	draw_text(gl_env.elements[c].text);
 	/* Ends with the plain rendition: a closing highlight_on here would
 	 * put the next element drawn into standout before its text, and no
 	 * rendition can be both the selection mark and harmless. */

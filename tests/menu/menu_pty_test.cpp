@@ -2,8 +2,8 @@
 // the keyboard, reading what the program draws on the master side and
 // what it writes on its standard output, a pipe.
 //
-// A key's effect is awaited before the next key is typed: two keys that
-// reach the terminal within 0.1 s arrive in one read and mean nothing.
+// A key's effect is awaited before the next key is typed, except where
+// several keys are written at once on purpose.
 #include <errno.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -37,6 +37,16 @@ using clock_type = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds patience{10000};
 
 std::string terminfo_dir;
+
+// A menu that ends before it reads its standard input must not take the
+// test down with SIGPIPE; each child gets the default back before exec,
+// so the menu runs as a shell would start it.
+[[maybe_unused]] const bool pipe_signal_ignored = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+
+void as_started_by_a_shell(void)
+{
+	signal(SIGPIPE, SIG_DFL);
+}
 
 // Waits for pid at most `patience`; kills it when it is still there.
 int reap(pid_t pid)
@@ -86,6 +96,77 @@ const std::string SO = "\x1b[7m";
 const std::string CIVIS = "\x1b[?25l";
 const std::string CNORM = "\x1b[?12l\x1b[?25h";
 const std::string CLEAR = "\x1b[H\x1b[2J";
+const std::string ENDS = "\x1b[27m\x1b[24m"; // every drawing's last bytes
+
+// The end of a whole layout: the last element, then the cursor element
+// once more, at (x, y).
+std::string layout_end(const std::string &last, int x, int y,
+		       const std::string &cursor_word)
+{
+	return last + ENDS + cup(x, y) + US + cursor_word + ENDS;
+}
+
+std::string repeat(const std::string &s, int n)
+{
+	std::string r;
+
+	while (n-- > 0)
+		r += s;
+	return r;
+}
+
+// The strings of the menutest-long entry: each one alone is longer than a
+// third of a 2048-byte area, and each still does what it says.
+const std::string LONG_US = repeat(US, 150);
+const std::string LONG_UE = repeat("\x1b[24m", 150);
+const std::string LONG_SO = repeat(SO, 150);
+const std::string LONG_SE = repeat("\x1b[27m", 150);
+const std::string LONG_VI = repeat(CIVIS, 120);
+const std::string LONG_VE = repeat(CNORM, 60);
+const std::string LONG_CL = repeat(CLEAR, 100);
+const std::string LONG_HOME = repeat("\x1b[H", 240); // ahead of every motion
+
+// A terminfo source string of the bytes of s.
+std::string terminfo(const std::string &s)
+{
+	std::string r;
+
+	for (char c : s)
+		r += c == '\x1b' ? std::string("\\E") : std::string(1, c);
+	return r;
+}
+
+std::string long_entry()
+{
+	return "menutest-long|terminal whose strings are long,\n"
+	       "\tcols#80, lines#24,\n"
+	       "\tcivis=" + terminfo(LONG_VI) + ", clear=" + terminfo(LONG_CL) +
+	       ", cnorm=" + terminfo(LONG_VE) + ",\n"
+	       "\tcup=" + terminfo(LONG_HOME) + "\\E[%i%p1%d;%p2%dH,\n"
+	       "\tkcub1=\\E[D, kcud1=\\E[B, kcuf1=\\E[C, kcuu1=\\E[A,\n"
+	       "\trmso=" + terminfo(LONG_SE) + ", rmul=" + terminfo(LONG_UE) +
+	       ", smso=" + terminfo(LONG_SO) + ", smul=" + terminfo(LONG_US) +
+	       ",\n";
+}
+
+// Runs tic on source into dir; true when it succeeded.
+bool compile_terminfo(const char *dir, const char *source)
+{
+	pid_t tic = fork();
+
+	if (tic < 0)
+		return false;
+	if (tic == 0) {
+		// It warns about the long strings, which are meant.
+		int null = open("/dev/null", O_WRONLY);
+		dup2(null, 2);
+		as_started_by_a_shell();
+		execl(TIC, TIC, "-x", "-o", dir, source, (char *)nullptr);
+		_exit(127);
+	}
+	int st = reap(tic);
+	return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
 
 // The last place where each text was drawn: a cursor motion, then any
 // renditions, then the text up to the next escape.
@@ -122,16 +203,28 @@ struct options {
 	unsigned short rows = 24;
 	unsigned short cols = 80;
 	bool ctty = true; // the terminal becomes the menu's controlling one
+	// Standard input is a pipe holding these bytes, and the terminal is
+	// only the controlling one.
+	const char *input = nullptr;
+	const char *output = nullptr; // a file for standard output
+	const char *locale = nullptr; // LC_ALL, the rest of the locale unset
+	// The menu runs as a job of a stand-in shell: in a process group of
+	// its own, the terminal's foreground one, whose parent is in the
+	// same session, as job control needs.
+	bool job = false;
 };
 
 class MenuPty : public ::testing::Test {
 protected:
 	pid_t pid = -1;
+	pid_t menu = -1; // the menu itself; pid is the stand-in shell for a job
 	int master = -1;
 	int slave = -1;
 	int result_fd = -1;
+	int error_fd = -1;
 	std::string screen; // everything drawn on the terminal
 	std::string result; // what reached standard output
+	std::string errors; // what reached standard error
 	int status = -1;
 	struct termios before = {};
 
@@ -153,16 +246,15 @@ protected:
 
 		ASSERT_NE(mkdtemp(dir), nullptr);
 		terminfo_dir = dir;
-		pid_t tic = fork();
-		ASSERT_GE(tic, 0);
-		if (tic == 0) {
-			execl(TIC, TIC, "-x", "-o", dir, TERMINFO_SOURCE,
-			      (char *)nullptr);
-			_exit(127);
-		}
-		int st = reap(tic);
-		ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0)
-			<< "tic failed";
+		ASSERT_TRUE(compile_terminfo(dir, TERMINFO_SOURCE)) << "tic failed";
+		std::string source = terminfo_dir + "/long.ti";
+		FILE *f = fopen(source.c_str(), "w");
+		ASSERT_NE(f, nullptr);
+		std::string entry = long_entry();
+		ASSERT_EQ(fwrite(entry.data(), 1, entry.size(), f), entry.size());
+		fclose(f);
+		ASSERT_TRUE(compile_terminfo(dir, source.c_str()))
+			<< "tic failed on the long entry";
 	}
 
 	static void TearDownTestSuite()
@@ -172,19 +264,26 @@ protected:
 
 	void TearDown() override
 	{
+		if (menu > 0 && menu != pid)
+			kill(menu, SIGKILL);
 		if (pid > 0) {
 			kill(pid, SIGKILL);
 			waitpid(pid, nullptr, 0);
 		}
-		for (int fd : {master, slave, result_fd})
+		for (int fd : {master, slave, result_fd, error_fd})
 			if (fd >= 0)
 				close(fd);
+		pid = menu = -1;
+		master = slave = result_fd = error_fd = -1;
+		screen.clear();
+		result.clear();
+		errors.clear();
 	}
 
 	void start(const std::vector<std::string> &words, options o = {})
 	{
 		struct winsize ws = {o.rows, o.cols, 0, 0};
-		int out[2];
+		int out[2], err[2], in[2] = {-1, -1}, report[2];
 
 		ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
 		// Bytes reach the master as written, so texts compare exactly.
@@ -195,14 +294,24 @@ protected:
 		tcgetattr(slave, &before);
 		ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
 		result_fd = out[0];
+		ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+		error_fd = err[0];
+		ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+		if (o.input) {
+			ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+		}
 
 		std::vector<std::string> env;
 		for (char **e = environ; *e; e++) {
 			std::string v = *e;
+			if (o.locale && (!v.rfind("LANG=", 0) || !v.rfind("LC_", 0)))
+				continue;
 			if (v.rfind("TERM=", 0) && v.rfind("TERMINFO", 0) &&
 			    v.rfind("TERMCAP=", 0))
 				env.push_back(v);
 		}
+		if (o.locale)
+			env.push_back(std::string("LC_ALL=") + o.locale);
 		env.push_back("TERMINFO=" + terminfo_dir);
 		if (o.term)
 			env.push_back(std::string("TERM=") + o.term);
@@ -219,18 +328,83 @@ protected:
 		pid = fork();
 		ASSERT_GE(pid, 0);
 		if (pid == 0) {
+			as_started_by_a_shell();
 			if (o.ctty) {
 				setsid();
 				ioctl(slave, TIOCSCTTY, 0);
 			}
-			dup2(slave, 0);
-			dup2(out[1], 1);
+			dup2(o.input ? in[0] : slave, 0);
+			if (o.output) {
+				int file = open(o.output, O_WRONLY);
+				dup2(file, 1);
+			} else {
+				dup2(out[1], 1);
+			}
+			dup2(err[1], 2);
+			if (o.job) {
+				pid_t job = fork();
+				if (job == 0) {
+					signal(SIGTTOU, SIG_IGN);
+					setpgid(0, 0);
+					tcsetpgrp(slave, getpid());
+					signal(SIGTTOU, SIG_DFL);
+					close(slave);
+					close(master);
+					execve(MENU_BIN, argv.data(), envp.data());
+					_exit(127);
+				}
+				close(master);
+				if (write(report[1], &job, sizeof job) != sizeof job)
+					_exit(127);
+				int st = 0;
+				while (waitpid(job, &st, 0) < 0 && errno == EINTR)
+					;
+				_exit(WIFEXITED(st) ? WEXITSTATUS(st)
+						    : 128 + WTERMSIG(st));
+			}
 			close(slave);
 			close(master);
 			execve(MENU_BIN, argv.data(), envp.data());
 			_exit(127);
 		}
 		close(out[1]);
+		close(err[1]);
+		close(report[1]);
+		menu = pid;
+		if (o.job) {
+			struct pollfd p = {report[0], POLLIN, 0};
+			ASSERT_EQ(poll(&p, 1, (int)patience.count()), 1);
+			ASSERT_EQ(read(report[0], &menu, sizeof menu),
+				  (ssize_t)sizeof menu);
+		}
+		close(report[0]);
+		if (o.input) {
+			close(in[0]);
+			size_t size = strlen(o.input);
+			ASSERT_EQ(write(in[1], o.input, size), (ssize_t)size);
+			close(in[1]);
+		}
+	}
+
+	// Waits until the menu's state in /proc (R, S, T...) is want.
+	bool wait_state(char want)
+	{
+		auto deadline = clock_type::now() + patience;
+		std::string path = "/proc/" + std::to_string(menu) + "/stat";
+
+		while (clock_type::now() < deadline) {
+			char buf[512] = {};
+			int fd = open(path.c_str(), O_RDONLY);
+			if (fd < 0)
+				return false;
+			ssize_t n = read(fd, buf, sizeof buf - 1);
+			close(fd);
+			const char *end = n > 0 ? strrchr(buf, ')') : nullptr;
+			if (end && end[1] == ' ' && end[2] == want)
+				return true;
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+		return false;
 	}
 
 	// Reads what the menu draws until needle shows after position from.
@@ -289,8 +463,9 @@ protected:
 	void finish()
 	{
 		int st = reap(pid);
-		pid = -1;
+		pid = menu = -1;
 		result = drain(result_fd);
+		errors = drain(error_fd);
 		char buf[4096];
 		struct pollfd p = {master, POLLIN, 0};
 		while (master >= 0 && poll(&p, 1, 50) > 0) {
@@ -477,8 +652,6 @@ TEST_F(MenuPty, TerminationSignalsGiveTheTerminalBack)
 	for (int sig : {SIGTERM, SIGHUP}) {
 		SCOPED_TRACE(strsignal(sig));
 		TearDown();
-		screen.clear();
-		master = slave = result_fd = -1;
 		start({"a", "b"});
 		ASSERT_TRUE(wait_for(cup(0, 1) + "b"));
 		size_t drawn = screen.size();
@@ -514,8 +687,6 @@ TEST_F(MenuPty, MissingCapabilityIsNamedOnTheTerminal)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.first ? c.first : "TERM unset");
 		TearDown();
-		screen.clear();
-		master = slave = result_fd = -1;
 		options o;
 		o.term = c.first;
 		start({"a"}, o);
@@ -542,26 +713,348 @@ TEST_F(MenuPty, TerminalWithoutCursorVisibilityUsesTheFallbacks)
 	EXPECT_EQ(screen.find("\x1b[?12l"), std::string::npos);
 }
 
-// Without a terminal, or without words, the menu says so on standard
-// error and writes nothing on standard output, which its caller reads as
-// the picked words.
+// One read can hold several keys (a held arrow key, fast typing, a
+// paste): each write below reaches the menu at once, and every key in it
+// counts, in order, unknown sequences among them skipped one by one.
+// Columns of 3: a b c at column 0, d e f at 6.
+TEST_F(MenuPty, SeveralKeysInOneWriteAreTakenInOrder)
+{
+	start({"a", "b", "c", "d", "e", "f"}, {"menutest", 3, 80, true});
+	ASSERT_TRUE(wait_for(cup(6, 2) + "f"));
+	const std::pair<const char *, std::string> writes[] = {
+		{"\x1b[B\x1b[B", cup(0, 2) + US + "c"},
+		{"  ", cup(6, 1) + US + "e"},
+		{"\x1b[1;5B\x1bx\x1bOP\x03 \x1b[A", cup(6, 1) + US + SO + "e"},
+		{"\x1b[D\x1b[D\x1b[C", cup(6, 1) + US + SO + "e"},
+		{"\x1b[\x1b[A\x1b[A\x1b[A", cup(0, 1) + US + "b"},
+	};
+	for (const auto &w : writes)
+		ASSERT_NO_FATAL_FAILURE(key(w.first, w.second));
+	// Enter in the same write as the keys before it.
+	const std::string last = " \x1b[B\r";
+	ASSERT_EQ(write(master, last.data(), last.size()), (ssize_t)last.size());
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, "b c d e \n");
+	expect_settings_given_back();
+}
+
+// Strings longer than any fixed area: each works whole, on the way in and
+// on both ways out.
+TEST_F(MenuPty, LongCapabilityStringsWorkWhole)
+{
+	for (int sig : {0, SIGTERM}) {
+		SCOPED_TRACE(sig ? "SIGTERM" : "Enter");
+		TearDown();
+		options o;
+		o.term = "menutest-long";
+		start({"a", "b", "c"}, o);
+		ASSERT_TRUE(wait_for(LONG_VI));
+		ASSERT_TRUE(wait_for(LONG_HOME + cup(0, 2) + "c" + LONG_SE +
+				     LONG_UE));
+		ASSERT_NO_FATAL_FAILURE(
+			key("\x1b[B", LONG_HOME + cup(0, 1) + LONG_US + "b"));
+		ASSERT_NO_FATAL_FAILURE(key(
+			" ", LONG_HOME + cup(0, 2) + LONG_US + "c" + LONG_SE));
+		ASSERT_NO_FATAL_FAILURE(key("\x1b[A", LONG_HOME + cup(0, 1) + LONG_US +
+						       LONG_SO + "b" + LONG_SE +
+						       LONG_UE));
+		size_t drawn = screen.size();
+		if (sig) {
+			kill(pid, sig);
+		} else {
+			ASSERT_EQ(write(master, "\r", 1), 1);
+		}
+		finish();
+		EXPECT_EQ(status, sig ? 128 + sig : 0);
+		EXPECT_EQ(result, sig ? "" : "b \n");
+		std::string end = (sig ? LONG_SE + LONG_UE : "") + LONG_VE + LONG_CL;
+		EXPECT_EQ(screen.substr(drawn), end);
+		expect_settings_given_back();
+	}
+}
+
+// A word's control bytes are drawn in caret notation and laid out by what
+// is drawn; the result holds the word's own bytes. One row: each word in a
+// column of its own, 5 columns after the one before.
+TEST_F(MenuPty, ControlBytesInWordsAreDrawnInCaretNotation)
+{
+	const struct {
+		const char *word;
+		const char *drawn;
+	} words[] = {
+		{"a\x1b[2Jb", "a^[[2Jb"}, {"line\nbreak", "line^Jbreak"},
+		{"cr\rx", "cr^Mx"},       {"del\x7f", "del^?"},
+		{"tab\t", "tab^I"},       {"\x01\x1f", "^A^_"},
+	};
+	std::vector<std::string> args;
+	std::string picked;
+	for (const auto &w : words) {
+		args.push_back(w.word);
+		picked += std::string(w.word) + " ";
+	}
+	start(args, {"menutest", 1, 80, true});
+	ASSERT_TRUE(wait_for(cup(58, 0) + layout_end("^A^_", 0, 0, "a^[[2Jb")));
+
+	toy_terminal s;
+	s.play(screen);
+	ASSERT_TRUE(s.ok) << s.error;
+	int x = 0;
+	size_t cells = 0;
+	for (const auto &w : words) {
+		SCOPED_TRACE(w.drawn);
+		EXPECT_EQ(s.text_at(x, 0), w.drawn);
+		x += (int)strlen(w.drawn) + 5;
+		cells += strlen(w.drawn);
+	}
+	EXPECT_EQ(s.cells.size(), cells) << "stray text on the screen";
+
+	const std::string keys = "      \r";
+	ASSERT_EQ(write(master, keys.data(), keys.size()), (ssize_t)keys.size());
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, picked + "\n");
+}
+
+// The picked words cannot be written: the menu says so and fails, with the
+// terminal given back all the same.
+TEST_F(MenuPty, UnwritableResultFails)
+{
+	const struct {
+		const char *keys;
+		int status;
+		const char *says;
+	} cases[] = {
+		{" \r", 1, "menu: cannot write the picked words\n"},
+		{"\r", 1, "menu: cannot write the picked words\n"},
+		{"\x1b", 0, ""},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.keys));
+		TearDown();
+		options o;
+		o.output = "/dev/full";
+		start({"a", "b"}, o);
+		ASSERT_TRUE(wait_for(cup(0, 1) + "b"));
+		size_t drawn = screen.size();
+		ASSERT_EQ(write(master, c.keys, strlen(c.keys)),
+			  (ssize_t)strlen(c.keys));
+		finish();
+		EXPECT_EQ(status, c.status);
+		EXPECT_EQ(errors, c.says);
+		EXPECT_NE(screen.find(CNORM + CLEAR, drawn), std::string::npos);
+		expect_settings_given_back();
+	}
+}
+
+// A signal that comes once the terminal is given back, while the picked
+// words are being written or after, ends the menu without a byte more on
+// standard output or on the terminal.
+TEST_F(MenuPty, SignalAfterEnterLeavesOnlyThePickedWords)
+{
+	std::vector<std::string> words;
+	std::string line;
+	for (int i = 0; i < 40; i++) {
+		words.push_back(std::to_string(i) + std::string(100, 'w'));
+		line += words.back() + " ";
+	}
+	line += "\n";
+	for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+		SCOPED_TRACE(strsignal(sig));
+		TearDown();
+		start(words, {"menutest", 50, 200, true});
+		ASSERT_TRUE(wait_for(cup(0, 39) + words[39]));
+		// One key at a time: this is about the signal alone.
+		for (int i = 0; i + 1 < 40; i++)
+			ASSERT_NO_FATAL_FAILURE(
+				key(" ", cup(0, i + 1) + US + words[i + 1]));
+		ASSERT_NO_FATAL_FAILURE(
+			key(" ", cup(0, 39) + US + SO + words[39] + ENDS));
+		size_t drawn = screen.size();
+		ASSERT_EQ(write(master, "\r", 1), 1);
+		// The first byte of the result: the terminal is given back.
+		struct pollfd p = {result_fd, POLLIN, 0};
+		ASSERT_EQ(poll(&p, 1, (int)patience.count()), 1);
+		char first;
+		ASSERT_EQ(read(result_fd, &first, 1), 1);
+		kill(pid, sig);
+		finish();
+		result = first + result;
+		EXPECT_TRUE(status == 0 || status == 128 + sig) << status;
+		EXPECT_EQ(line.compare(0, result.size(), result), 0)
+			<< "standard output: " << testing::PrintToString(result);
+		EXPECT_EQ(screen.substr(drawn), CNORM + CLEAR);
+		expect_settings_given_back();
+	}
+}
+
+// kill -TSTP: the shell gets its terminal back while the menu is stopped;
+// on SIGCONT the menu takes it again, draws itself afresh, and the keys
+// work as before.
+TEST_F(MenuPty, StopGivesTheTerminalBackAndContinueTakesItAgain)
+{
+	options o;
+	o.job = true;
+	start({"a", "b", "c"}, o);
+	ASSERT_TRUE(wait_for(cup(0, 2) + "c"));
+	ASSERT_NO_FATAL_FAILURE(key("\x1b[B", cup(0, 1) + US + "b"));
+
+	size_t drawn = screen.size();
+	kill(menu, SIGTSTP);
+	ASSERT_TRUE(wait_state('T')) << "the menu did not stop";
+	ASSERT_TRUE(wait_for(CNORM, drawn)) << "the cursor stays hidden";
+	expect_settings_given_back();
+
+	drawn = screen.size();
+	kill(menu, SIGCONT);
+	ASSERT_TRUE(wait_for(CIVIS, drawn));
+	ASSERT_TRUE(wait_for(cup(0, 2) + "c", drawn));
+	ASSERT_TRUE(wait_for(cup(0, 1) + US + "b", drawn));
+	struct termios during;
+	ASSERT_EQ(tcgetattr(slave, &during), 0);
+	EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
+
+	ASSERT_NO_FATAL_FAILURE(key(" ", cup(0, 2) + US + "c"));
+	ASSERT_NO_FATAL_FAILURE(key("\x1b[A", cup(0, 1) + US + SO + "b"));
+	ASSERT_NO_FATAL_FAILURE(quiet_key("\r"));
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, "b \n");
+	expect_settings_given_back();
+}
+
+// No shell to continue it (the menu leads a session of its own, as under
+// setsid): the stop is dropped, and the menu keeps the terminal, drawn
+// afresh.
+TEST_F(MenuPty, StopWithoutAShellLeavesTheMenuWorking)
+{
+	start({"a", "b", "c"});
+	ASSERT_TRUE(wait_for(cup(0, 2) + "c"));
+	size_t drawn = screen.size();
+	kill(menu, SIGTSTP);
+	ASSERT_TRUE(wait_for(CNORM, drawn));
+	ASSERT_TRUE(wait_for(CIVIS, drawn));
+	ASSERT_TRUE(wait_for(layout_end("c", 0, 0, "a"), drawn));
+	struct termios during;
+	ASSERT_EQ(tcgetattr(slave, &during), 0);
+	EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
+	ASSERT_NO_FATAL_FAILURE(key(" ", cup(0, 1) + US + "b"));
+	ASSERT_NO_FATAL_FAILURE(quiet_key("\r"));
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, "a \n");
+	expect_settings_given_back();
+}
+
+// Standard input a pipe: with no word on the command line the words are
+// its lines (empty ones skipped, the last one without a line end
+// counted); either way the keys come from the controlling terminal.
+TEST_F(MenuPty, WordsFromAPipeKeysFromTheTerminal)
+{
+	const struct {
+		std::vector<std::string> args;
+		const char *input;
+		std::vector<std::string> shown;
+	} cases[] = {
+		{{}, "alpha\n\nbeta\n\n\ngamma", {"alpha", "beta", "gamma"}},
+		{{}, "one two\n", {"one two"}},
+		{{"x", "y"}, "not words\n", {"x", "y"}},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.input);
+		TearDown();
+		options o;
+		o.input = c.input;
+		start(c.args, o);
+		size_t n = c.shown.size();
+		ASSERT_TRUE(wait_for(cup(0, (int)n - 1) +
+				     layout_end(c.shown[n - 1], 0, 0, c.shown[0])));
+		std::map<std::string, std::pair<int, int>> expected;
+		for (size_t i = 0; i < n; i++)
+			expected[c.shown[i]] = {0, (int)i};
+		EXPECT_EQ(placements(screen), expected);
+		// The last word, picked.
+		std::string keys = repeat("\x1b[B", (int)n - 1) + " \r";
+		ASSERT_EQ(write(master, keys.data(), keys.size()),
+			  (ssize_t)keys.size());
+		finish();
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(result, c.shown[n - 1] + " \n");
+		EXPECT_EQ(errors, "");
+		expect_settings_given_back();
+	}
+}
+
+// Words are laid out by the columns they take on the screen under the
+// user's locale: "ééééé日本" takes 9 in UTF-8, and its 16 bytes elsewhere.
+TEST_F(MenuPty, WidthsFollowTheLocale)
+{
+	const std::string wide = "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+				 "\xe6\x97\xa5\xe6\x9c\xac";
+	const struct {
+		const char *locale;
+		unsigned short rows, cols;
+		int x_at, y_at; // -1: the window is too small
+	} cases[] = {
+		{"C.UTF-8", 24, 16, 0, 0},
+		{"C.UTF-8", 1, 80, 14, 20},
+		{"C", 24, 16, -1, -1},
+		{"C", 1, 80, 21, 27},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.cols) +
+			     " columns");
+		TearDown();
+		options o;
+		o.locale = c.locale;
+		o.rows = c.rows;
+		o.cols = c.cols;
+		start({wide, "x", "y"}, o);
+		if (c.x_at < 0) {
+			ASSERT_TRUE(wait_for("Please enlarge the window."));
+		} else {
+			int y_row = c.rows > 1 ? 2 : 0;
+			ASSERT_TRUE(wait_for(cup(c.y_at, y_row) +
+					     layout_end("y", 0, 0, wide)));
+			auto at = placements(screen);
+			EXPECT_EQ(at["x"], std::make_pair(c.x_at, c.rows > 1 ? 1 : 0));
+			EXPECT_EQ(at[wide], std::make_pair(0, 0));
+			EXPECT_EQ(screen.find("Please enlarge"), std::string::npos);
+		}
+		ASSERT_NO_FATAL_FAILURE(quiet_key("\x1b"));
+		finish();
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(result, "");
+	}
+}
+
+// Without words, or without a terminal to take the keys from, the menu
+// says so on standard error and writes nothing on standard output, which
+// its caller reads as the picked words. The menu runs in a session of its
+// own, so it has no controlling terminal.
 TEST(MenuCommandLine, RefusesWithoutWordsOrTerminal)
 {
 	struct {
 		std::vector<std::string> words;
+		const char *input; // nullptr: /dev/null
 		int status;
 		const char *says;
 	} cases[] = {
-		{{}, 2, "usage: menu WORD...\n"},
-		{{"--help"}, 2, "usage: menu WORD...\n"},
-		{{"a", "b"}, 1, "menu: standard input is not a terminal\n"},
-		{{"--help", "x"}, 1, "menu: standard input is not a terminal\n"},
+		{{}, nullptr, 2, "usage: menu WORD...\n"},
+		{{}, "\n\n\n", 2, "usage: menu WORD...\n"},
+		{{"--help"}, nullptr, 2, "usage: menu WORD...\n"},
+		{{"--help"}, "a\n", 2, "usage: menu WORD...\n"},
+		{{}, "a\nb\n", 1, "menu: no controlling terminal\n"},
+		{{"a", "b"}, nullptr, 1, "menu: no controlling terminal\n"},
+		{{"--help", "x"}, "y\n", 1, "menu: no controlling terminal\n"},
 	};
 	for (auto &c : cases) {
-		SCOPED_TRACE(testing::PrintToString(c.words));
-		int out[2], err[2];
+		SCOPED_TRACE(testing::PrintToString(c.words) + " input " +
+			     testing::PrintToString(c.input ? c.input : "none"));
+		int out[2], err[2], in[2];
 		ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
 		ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+		ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
 		std::vector<std::string> args = c.words;
 		args.insert(args.begin(), MENU_BIN);
 		std::vector<char *> argv;
@@ -571,15 +1064,27 @@ TEST(MenuCommandLine, RefusesWithoutWordsOrTerminal)
 		pid_t pid = fork();
 		ASSERT_GE(pid, 0);
 		if (pid == 0) {
-			int null = open("/dev/null", O_RDONLY);
-			dup2(null, 0);
+			as_started_by_a_shell();
+			setsid();
+			if (c.input) {
+				dup2(in[0], 0);
+			} else {
+				int null = open("/dev/null", O_RDONLY);
+				dup2(null, 0);
+			}
 			dup2(out[1], 1);
 			dup2(err[1], 2);
 			execv(MENU_BIN, argv.data());
 			_exit(127);
 		}
+		close(in[0]);
 		close(out[1]);
 		close(err[1]);
+		// The menu may end without reading: the write then fails.
+		if (c.input && write(in[1], c.input, strlen(c.input)) < 0) {
+			EXPECT_EQ(errno, EPIPE);
+		}
+		close(in[1]);
 		std::string said = drain(err[0]);
 		std::string wrote = drain(out[0]);
 		close(out[0]);

@@ -2,7 +2,9 @@
 // descriptor 0 is /dev/null, so show_elements' size request fails and the
 // window size set by the test stands; descriptor 1 goes to a file that a
 // toy terminal plays back.
+#include <errno.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -331,6 +333,7 @@ TEST_F(MenuUnit, SetupKeepsTheCallersWords)
 	for (int i = 0; i < 3; i++) {
 		EXPECT_EQ(gl_env.elements[i].text, argv[i]);
 		EXPECT_EQ(gl_env.elements[i].length, (int)words[i].size());
+		EXPECT_EQ(gl_env.elements[i].width, (int)words[i].size());
 		EXPECT_EQ(gl_env.elements[i].selected, 0);
 	}
 	gl_env.cursor = 2;
@@ -368,6 +371,211 @@ TEST_F(MenuUnit, QuitTermIgnoresOtherKeys)
 		EXPECT_EQ(draw([k] { quit_term(k); char_check(k); }), "")
 			<< (k ? k : "NULL");
 	}
+}
+
+}
+
+namespace {
+
+// The keys that key_length cuts bytes into, and what is left over as the
+// start of an escape sequence still to be finished.
+std::pair<std::vector<std::string>, std::string> split(const std::string &b)
+{
+	std::vector<std::string> keys;
+	int at = 0;
+	int n = (int)b.size();
+
+	while (at < n) {
+		int length = key_length(b.data() + at, n - at);
+		if (length == 0)
+			return {keys, b.substr((size_t)at)};
+		EXPECT_LE(length, n - at);
+		EXPECT_LE(length, MENU_KEY_MAX);
+		keys.push_back(b.substr((size_t)at, (size_t)length));
+		at += length;
+	}
+	return {keys, ""};
+}
+
+TEST(MenuKeys, OneReadIsCutIntoItsKeys)
+{
+	using keys = std::vector<std::string>;
+	// One byte short of the longest key.
+	const std::string csi = "\x1b[" + std::string(MENU_KEY_MAX - 3, '1');
+	const struct {
+		std::string bytes;
+		keys whole;
+		std::string left;
+	} cases[] = {
+		{"\x1b[B\x1b[B", {"\x1b[B", "\x1b[B"}, ""},
+		{"  \n", {" ", " ", "\n"}, ""},
+		{"\x1b[1;5B ", {"\x1b[1;5B", " "}, ""},
+		{"\x1b[?1;2$y\x1b[A", {"\x1b[?1;2$y", "\x1b[A"}, ""},
+		{"\x1bx\x1b[A", {"\x1bx", "\x1b[A"}, ""},
+		{"\x1bOP\x1bOB", {"\x1bOP", "\x1bOB"}, ""},
+		{"\x1b\x1b[A", {"\x1b", "\x1b[A"}, ""},
+		{"\x1b\n", {"\x1b", "\n"}, ""},
+		{"\x1b[\x1b[A", {"\x1b[", "\x1b[A"}, ""},
+		{"\x1b[12\n ", {"\x1b[12", "\n", " "}, ""},
+		{"\x1b[1 2A", {"\x1b[1 ", "2", "A"}, ""},
+		{"\x1bO\x03", {"\x1bO", "\x03"}, ""},
+		{"\xc3\xa9", {"\xc3", "\xa9"}, ""},
+		{std::string("\0 ", 2), {std::string(1, '\0'), " "}, ""},
+		{"\x1b", {}, "\x1b"},
+		{"\x1b[", {}, "\x1b["},
+		{"a\x1b[1;", {"a"}, "\x1b[1;"},
+		{"\x1bO", {}, "\x1bO"},
+		{csi, {}, csi},
+		{csi + "A", {csi + "A"}, ""},
+		{csi + "1A", {csi + "1", "A"}, ""},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.bytes));
+		auto got = split(c.bytes);
+		EXPECT_EQ(got.first, c.whole);
+		EXPECT_EQ(got.second, c.left);
+	}
+	EXPECT_EQ(key_length("x", 0), 0);
+	EXPECT_EQ(key_length("x", -1), 0);
+}
+
+class MenuLocale : public ::testing::Test {
+protected:
+	void TearDown() override { setlocale(LC_CTYPE, "C"); }
+};
+
+TEST_F(MenuLocale, WidthIsWhatTheScreenShows)
+{
+	const std::string wide = "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+				 "\xe6\x97\xa5\xe6\x9c\xac";
+	const struct {
+		std::string word;
+		int in_c;
+		int in_utf8;
+	} cases[] = {
+		{"", 0, 0},
+		{"abc", 3, 3},
+		{"a\x1b[2Jb", 7, 7},
+		{"\x7f\x01", 4, 4},
+		{wide, 16, 9},
+		{"e\xcc\x81", 3, 1},          // a combining mark takes none
+		{"\xff", 1, 1},               // not UTF-8: one mark
+		{"\xe6\x97", 2, 2},           // cut short: one mark a byte
+		{"\xc3\n", 3, 3},             // broken by a control byte
+		{"\xc2\x9b", 2, 1},           // a character without a width
+		{std::string(100000, 'a'), MENU_WIDTH_MAX + 1, MENU_WIDTH_MAX + 1},
+		{std::string(40000, '\x01'), MENU_WIDTH_MAX + 1, MENU_WIDTH_MAX + 1},
+	};
+	for (const char *locale : {"C", "C.UTF-8"}) {
+		ASSERT_NE(setlocale(LC_CTYPE, locale), nullptr) << locale;
+		for (const auto &c : cases) {
+			SCOPED_TRACE(std::string(locale) + " " +
+				     testing::PrintToString(c.word.substr(0, 16)));
+			EXPECT_EQ(word_width(c.word.c_str()),
+				  locale[1] ? c.in_utf8 : c.in_c);
+		}
+	}
+}
+
+TEST_F(MenuUnit, ControlBytesAreDrawnInCaretNotation)
+{
+	for (int c = 1; c < 256; c++) {
+		char word[] = {'<', (char)c, '>', '\0'};
+		std::string expected = "<";
+		if (c < 0x20 || c == 0x7f)
+			expected += std::string("^") + (char)(c ^ 0x40);
+		else
+			expected += (char)c;
+		expected += ">";
+		EXPECT_EQ(draw([&] { draw_text(word); }), expected) << c;
+	}
+}
+
+TEST_F(MenuUnit, LayoutGoesByWhatIsDrawn)
+{
+	setup({"\x1b\x1b", "z", "\t"});
+	layout(1, 80);
+	EXPECT_EQ(gl_env.elements[0].width, 4);
+	EXPECT_EQ(gl_env.elements[1].x, 9);
+	EXPECT_EQ(gl_env.elements[2].x, 15);
+	layout(1, 16);
+	EXPECT_EQ(gl_env.too_small, 1);
+}
+
+// read_words on a file holding the bytes.
+std::vector<std::string> words_of(const std::string &bytes, int *count)
+{
+	char name[] = "/tmp/menu-words-XXXXXX";
+	int fd = mkstemp(name);
+	std::vector<std::string> got;
+
+	if (fd < 0) {
+		ADD_FAILURE() << "mkstemp";
+		return got;
+	}
+	unlink(name);
+	if (write(fd, bytes.data(), bytes.size()) != (ssize_t)bytes.size())
+		ADD_FAILURE() << "write";
+	lseek(fd, 0, SEEK_SET);
+	char **words = read_words(fd, count);
+	close(fd);
+	if (!words) {
+		ADD_FAILURE() << "no vector";
+		return got;
+	}
+	for (char **w = words; *w; w++)
+		got.push_back(*w);
+	free(words);
+	return got;
+}
+
+TEST(MenuWords, LinesOfAFileAreTheWords)
+{
+	using words = std::vector<std::string>;
+	const struct {
+		std::string bytes;
+		words expected;
+	} cases[] = {
+		{"", {}},
+		{"\n\n\n", {}},
+		{"a\nb\n", {"a", "b"}},
+		{"alpha\n\nbeta\n\n\ngamma", {"alpha", "beta", "gamma"}},
+		{"one two\tthree\n", {"one two\tthree"}},
+		{"dos\r\n", {"dos\r"}},
+		{"\x1b[2J\n-n\n", {"\x1b[2J", "-n"}},
+		{std::string("a\0b\nc", 5), {"a", "c"}},
+		{std::string("\0x\ny", 4), {"y"}},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.bytes));
+		int count = -1;
+		EXPECT_EQ(words_of(c.bytes, &count), c.expected);
+		EXPECT_EQ(count, (int)c.expected.size());
+	}
+
+	// Many reads' worth.
+	std::string many;
+	for (int i = 0; i < 100000; i++)
+		many += "w" + std::to_string(i) + "\n";
+	int count = 0;
+	words got = words_of(many, &count);
+	ASSERT_EQ(count, 100000);
+	EXPECT_EQ(got[0], "w0");
+	EXPECT_EQ(got[99999], "w99999");
+}
+
+TEST(MenuWords, AFailedReadGivesNull)
+{
+	int pipefd[2];
+	int count = 7;
+
+	ASSERT_EQ(pipe(pipefd), 0);
+	errno = 0;
+	EXPECT_EQ(read_words(pipefd[1], &count), nullptr);
+	EXPECT_EQ(errno, EBADF);
+	EXPECT_EQ(count, 0);
+	close(pipefd[0]);
+	close(pipefd[1]);
 }
 
 }
