@@ -1,7 +1,10 @@
+#include <limits.h>
+
 #include "my.h"
 
-/* The whole of b is the bounded join with b's own length as the bound. */
+/* No string is longer than an int can count, so the bounded join with the
+ * largest bound takes b whole, measuring it once. */
 char *my_strconcat(const char *a, const char *b)
 {
-	return my_strnconcat(a, b, b ? my_strlen(b) : 0);
+	return my_strnconcat(a, b, INT_MAX);
 }

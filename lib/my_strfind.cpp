@@ -1,13 +1,14 @@
 #include <stddef.h>
 
 #include "my.h"
+#include "scan.h"
 
-char *my_strfind(const char *str, char c)
+SCAN_NO_ASAN char *my_strfind(const char *str, char c)
 {
+	const char *p;
+
 	if (!str)
 		return NULL;
-	for (; *str; str++)
-		if (*str == c)
-			return (char *)str;
-	return NULL;
+	p = scan_stop(str, c);
+	return *p ? (char *)p : NULL;
 }

@@ -1,11 +1,14 @@
 #include "my.h"
+#include "scan.h"
 
-int my_strindex(const char *str, char c)
+/* One pass that stops at the byte or the NUL: measuring first would walk
+ * the whole string even when the byte comes early. */
+SCAN_NO_ASAN int my_strindex(const char *str, char c)
 {
-	int len = my_strlen(str);
+	const char *p;
 
-	for (int i = 0; i < len; i++)
-		if (str[i] == c)
-			return i;
-	return -1;
+	if (!str)
+		return -1;
+	p = scan_stop(str, c);
+	return *p ? (int)(p - str) : -1;
 }

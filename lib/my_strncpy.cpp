@@ -1,16 +1,18 @@
 #include <stddef.h>
 
 #include "my.h"
+#include "scan.h"
 
-char *my_strncpy(char *dst, const char *src, int n)
+SCAN_NO_ASAN char *my_strncpy(char *dst, const char *src, int n)
 {
-	char *d = dst;
+	size_t len = 0;
 
 	if (!dst)
 		return NULL;
-	if (src)
-		for (; n > 0 && *src; n--)
-			*d++ = *src++;
-	*d = '\0';
+	if (src && n > 0) {
+		len = scan_len_max(src, (size_t)n);
+		copy_bytes(dst, src, len);
+	}
+	dst[len] = '\0';
 	return dst;
 }

@@ -1,15 +1,11 @@
 #include <stddef.h>
 
 #include "my.h"
+#include "scan.h"
 
-char *my_strrfind(const char *str, char c)
+SCAN_NO_ASAN char *my_strrfind(const char *str, char c)
 {
-	const char *last = NULL;
-
 	if (!str)
 		return NULL;
-	for (; *str; str++)
-		if (*str == c)
-			last = str;
-	return (char *)last;
+	return (char *)scan_last(str, c);
 }

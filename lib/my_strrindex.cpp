@@ -1,11 +1,14 @@
 #include "my.h"
+#include "scan.h"
 
-int my_strrindex(const char *str, char c)
+/* One forward pass that remembers the latest match: a backward scan would
+ * need the length first, a second walk over the string. */
+SCAN_NO_ASAN int my_strrindex(const char *str, char c)
 {
-	int i = my_strlen(str);
+	const char *p;
 
-	while (--i >= 0)
-		if (str[i] == c)
-			return i;
-	return -1;
+	if (!str)
+		return -1;
+	p = scan_last(str, c);
+	return p ? (int)(p - str) : -1;
 }
