@@ -167,16 +167,19 @@ TEST(MyStrncmp, Table)
 }
 
 /* A full frame carries no terminator; comparing its head must stay inside
- * it (the sanitizer build checks that). */
+ * it: the frame ends where an unmapped page begins. */
 TEST(MyStrncmp, ReadsNoFurtherThanTheBound)
 {
-	char *frame = (char *)malloc(5);
+	guarded g;
+	char *frame = g.at_end("/exit");
+	char *full;
 
-	memcpy(frame, "/exit", 5);
 	EXPECT_EQ(my_strncmp(frame, "/exit", 5), 0);
 	EXPECT_EQ(my_strncmp("/exit\n", frame, 5), 0);
 	EXPECT_EQ(my_strncmp(frame, "/exits", 5), 0);
-	free(frame);
+	full = g.at_end(std::string(256, 'x'));
+	EXPECT_EQ(my_strncmp(full, std::string(300, 'x').c_str(), 256), 0);
+	EXPECT_EQ(my_strncmp(std::string(255, 'x').c_str(), full, 256), -1);
 }
 
 TEST(MyStrcmp, Table)

@@ -14,11 +14,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "harness.h"
 #include "my.h"
 
 namespace {
@@ -121,51 +120,6 @@ std::string text(size_t len, unsigned seed, char avoid = '\0')
 /* Bytes placed around a string: NUL, which a scan must not take for the
  * terminator before the start, and bytes a search could match. */
 const unsigned char FILLERS[] = {0x00, 'a', 0x80, 0xff};
-
-/* A readable page with an unmapped page on each side. */
-class guarded {
-public:
-	guarded()
-	{
-		page = (size_t)sysconf(_SC_PAGESIZE);
-		base = (char *)mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE,
-				    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-		if (base == MAP_FAILED)
-			abort();
-		if (mprotect(base, page, PROT_NONE) || mprotect(base + 2 * page, page, PROT_NONE))
-			abort();
-		memset(base + page, 'g', page);
-	}
-	~guarded()
-	{
-		munmap(base, 3 * page);
-	}
-	guarded(const guarded &) = delete;
-	guarded &operator=(const guarded &) = delete;
-
-	/* The bytes go where their last one is the page's last byte. */
-	char *at_end(const std::string &bytes)
-	{
-		char *p = base + 2 * page - bytes.size();
-
-		memcpy(p, bytes.data(), bytes.size());
-		return p;
-	}
-	/* The bytes go where their first one is the page's first byte. */
-	char *at_start(const std::string &bytes)
-	{
-		memcpy(base + page, bytes.data(), bytes.size());
-		return base + page;
-	}
-	size_t size() const
-	{
-		return page;
-	}
-
-private:
-	size_t page;
-	char *base;
-};
 
 /* A 64-byte-aligned buffer filled with one byte, holding strings at chosen
  * offsets. */

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -111,4 +112,35 @@ void expect_output(const std::function<void()> &fn, const std::string &expected)
 	EXPECT_EQ(c.out, expected);
 	EXPECT_EQ(c.writes, c.out.size());
 	EXPECT_EQ(c.multi_byte_writes, 0u);
+}
+
+guarded::guarded()
+{
+	page = (size_t)sysconf(_SC_PAGESIZE);
+	base = (char *)mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE,
+			    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	if (base == MAP_FAILED)
+		abort();
+	if (mprotect(base, page, PROT_NONE) || mprotect(base + 2 * page, page, PROT_NONE))
+		abort();
+	memset(base + page, 'g', page);
+}
+
+guarded::~guarded()
+{
+	munmap(base, 3 * page);
+}
+
+char *guarded::at_end(const std::string &bytes)
+{
+	char *p = base + 2 * page - bytes.size();
+
+	memcpy(p, bytes.data(), bytes.size());
+	return p;
+}
+
+char *guarded::at_start(const std::string &bytes)
+{
+	memcpy(base + page, bytes.data(), bytes.size());
+	return base + page;
 }

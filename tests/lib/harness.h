@@ -35,4 +35,27 @@ struct heap_stats {
 void heap_arm(size_t fail_at);
 heap_stats heap_disarm();
 
+/* A readable page with an unmapped page on each side: bytes placed against
+ * either edge show any read past them as a fault. */
+class guarded {
+public:
+	guarded();
+	~guarded();
+	guarded(const guarded &) = delete;
+	guarded &operator=(const guarded &) = delete;
+
+	/* Copies the bytes so that the last one is the page's last byte. */
+	char *at_end(const std::string &bytes);
+	/* Copies the bytes so that the first one is the page's first byte. */
+	char *at_start(const std::string &bytes);
+	size_t size() const
+	{
+		return page;
+	}
+
+private:
+	size_t page;
+	char *base;
+};
+
 #endif

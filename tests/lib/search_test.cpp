@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "harness.h"
 #include "my.h"
 
 namespace {
@@ -156,18 +157,15 @@ TEST(MyStrnconcat, TakesAtMostNBytesOfB)
 }
 
 /* Only the first n bytes of b are read: a buffer without a terminator is
- * fine as long as n stays inside it (the sanitizer build checks that). */
+ * fine as long as n stays inside it, here right before an unmapped page. */
 TEST(MyStrnconcat, ReadsNoFurtherThanTheBound)
 {
-	char *b = (char *)malloc(3);
-	char *r;
+	guarded g;
+	char *r = my_strnconcat("w", g.at_end("xyz"), 3);
 
-	memcpy(b, "xyz", 3);
-	r = my_strnconcat("w", b, 3);
 	ASSERT_NE(r, nullptr);
 	EXPECT_STREQ(r, "wxyz");
 	free(r);
-	free(b);
 }
 
 }

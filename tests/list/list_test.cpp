@@ -1,6 +1,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -9,14 +10,18 @@
 
 #include "list.h"
 
-/* The test executable is linked with --wrap=malloc, so every allocation
- * made by the list archive passes through here and can be made to fail. */
+/* The test executable is linked with --wrap=malloc and --wrap=free, so
+ * every allocation made by the list archive passes through here and can be
+ * made to fail, and every block it releases is counted. */
 extern "C" void *__real_malloc(size_t size);
+extern "C" void __real_free(void *ptr);
 
 namespace {
 
 int malloc_calls;
 bool malloc_fails;
+int free_calls;
+void *last_freed;
 
 /* Runs fn with descriptor 1 sent to a scratch file and returns the bytes
  * written there. */
@@ -92,6 +97,13 @@ extern "C" void *__wrap_malloc(size_t size)
 	return __real_malloc(size);
 }
 
+extern "C" void __wrap_free(void *ptr)
+{
+	free_calls++;
+	last_freed = ptr;
+	__real_free(ptr);
+}
+
 TEST(CountSNodes, CountsEveryNode)
 {
 	s_node *list = make_list("abc");
@@ -141,24 +153,38 @@ TEST(RemoveNode, NullHeadOrEmptyListChangesNothing)
 {
 	s_node *list = NULL;
 
+	free_calls = 0;
 	EXPECT_EQ(remove_node(NULL), nullptr);
 	EXPECT_EQ(remove_node(&list), nullptr);
 	EXPECT_EQ(list, nullptr);
+	EXPECT_EQ(free_calls, 0);
 }
 
+/* Each call releases exactly the node it unlinks, one block, and never the
+ * payload. */
 TEST(RemoveNode, HandsBackPayloadsInListOrder)
 {
 	s_node *list = make_list("abc");
 
 	list->next->data = NULL;
-	EXPECT_EQ(remove_node(&list), label('a'));
-	EXPECT_EQ(count_s_nodes(list), 2);
-	/* A NULL payload looks like an empty list; only the count tells. */
-	EXPECT_EQ(remove_node(&list), nullptr);
-	EXPECT_EQ(count_s_nodes(list), 1);
-	EXPECT_EQ(remove_node(&list), label('c'));
+	for (const char *expect = "a0c"; *expect; expect++) {
+		s_node *first = list;
+		void *payload = *expect == '0' ? NULL : label(*expect);
+		void *got;
+		int frees;
+
+		free_calls = 0;
+		got = remove_node(&list);
+		frees = free_calls;
+		EXPECT_EQ(got, payload);
+		EXPECT_EQ(frees, 1) << "removing " << *expect;
+		EXPECT_EQ(last_freed, (void *)first) << "removing " << *expect;
+		EXPECT_EQ(count_s_nodes(list), (int)strlen(expect) - 1);
+	}
 	EXPECT_EQ(list, nullptr);
+	free_calls = 0;
 	EXPECT_EQ(remove_node(&list), nullptr);
+	EXPECT_EQ(free_calls, 0);
 }
 
 TEST(NewNode, HoldsPayloadAndNext)
