@@ -1,13 +1,9 @@
 #include <stdlib.h>
 
 #include "my.h"
+#include "scan.h"
 
 namespace {
-int is_sep(char c)
-{
-	return c == '\t' || c == ' ' || c == '\n';
-}
-
 char **release(char **vect, size_t built)
 {
 	while (built)
@@ -19,29 +15,19 @@ char **release(char **vect, size_t built)
 
 /* The words are counted first so that the array is allocated once, at its
  * final size. */
-char **my_str2vect(const char *str)
+SCAN_NO_ASAN char **my_str2vect(const char *str)
 {
-	size_t words = 0;
 	size_t w = 0;
 	char **vect;
 
 	if (!str)
 		return NULL;
-	for (const char *p = str; *p; p++)
-		if (!is_sep(*p) && (p == str || is_sep(p[-1])))
-			words++;
-	vect = (char **)malloc((words + 1) * sizeof(*vect));
+	vect = (char **)malloc((count_words(str) + 1) * sizeof(*vect));
 	if (!vect)
 		return NULL;
-	for (const char *p = str;; ) {
-		const char *end;
+	for (const char *p = skip_seps(str); *p; p = skip_seps(p)) {
+		const char *end = word_end(p);
 
-		while (is_sep(*p))
-			p++;
-		if (!*p)
-			break;
-		for (end = p; *end && !is_sep(*end); end++)
-			;
 		vect[w] = (char *)malloc((size_t)(end - p) + 1);
 		if (!vect[w])
 			return release(vect, w);

@@ -1,3 +1,5 @@
+#include <stdint.h>
+
 #include "my.h"
 #include "scan.h"
 
@@ -5,6 +7,6 @@ SCAN_NO_ASAN char *my_strcpy(char *dst, const char *src)
 {
 	if (!dst || !src)
 		return dst;
-	copy_string(dst, src);
+	dst[copy_max(dst, src, PTRDIFF_MAX)] = '\0';
 	return dst;
 }

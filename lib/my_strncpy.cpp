@@ -9,10 +9,8 @@ SCAN_NO_ASAN char *my_strncpy(char *dst, const char *src, int n)
 
 	if (!dst)
 		return NULL;
-	if (src && n > 0) {
-		len = scan_len_max(src, (size_t)n);
-		copy_bytes(dst, src, len);
-	}
+	if (src && n > 0)
+		len = copy_max(dst, src, (size_t)n);
 	dst[len] = '\0';
 	return dst;
 }

@@ -1,11 +1,11 @@
+#include <stdint.h>
 #include <stdlib.h>
 
 #include "my.h"
 #include "scan.h"
 
 /* Every word is measured once, before the single block is allocated; the
- * copy then takes each word in one pass to its NUL, which the next space
- * overwrites. */
+ * copy then takes each word in one pass up to its NUL. */
 SCAN_NO_ASAN char *my_vect2str(char *const *vect)
 {
 	size_t size = 0;
@@ -21,7 +21,7 @@ SCAN_NO_ASAN char *my_vect2str(char *const *vect)
 		return NULL;
 	d = res;
 	for (; *vect; vect++) {
-		d += copy_string(d, *vect);
+		d += copy_max(d, *vect, PTRDIFF_MAX);
 		*d++ = ' ';
 	}
 	d[-1] = '\0';

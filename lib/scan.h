@@ -135,39 +135,61 @@ SCAN_INLINE size_t fl_count(flags f)
 	return (f + (f >> 8)) & 0x1fu;
 }
 
-/* Four chunks in a row, tested at once: a zero byte among them, or a byte
- * that is zero or c. */
-SCAN_INLINE bool grp_zero(chunk a, chunk b, chunk c, chunk d)
-{
-	chunk m = _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
+/* Tests over eight chunks at once (a group): a zero byte among them, a
+ * byte that is zero or equal to cc, a byte equal to cc. */
+struct group {
+	chunk v[8];
+};
 
-	return fl_zero(m) != 0;
+SCAN_INLINE chunk min8(chunk a, chunk b, chunk c, chunk d, chunk e, chunk f, chunk g, chunk h)
+{
+	return _mm_min_epu8(_mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d)),
+			    _mm_min_epu8(_mm_min_epu8(e, f), _mm_min_epu8(g, h)));
 }
 
-SCAN_INLINE bool grp_zero_or(chunk a, chunk b, chunk c, chunk d, chunk cc)
+SCAN_INLINE bool grp_zero(const group &g)
 {
-	return grp_zero(_mm_min_epu8(a, _mm_xor_si128(a, cc)),
-			_mm_min_epu8(b, _mm_xor_si128(b, cc)),
-			_mm_min_epu8(c, _mm_xor_si128(c, cc)),
-			_mm_min_epu8(d, _mm_xor_si128(d, cc)));
+	const chunk *v = g.v;
+
+	return fl_zero(min8(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7])) != 0;
 }
 
-SCAN_INLINE bool grp_eq(chunk a, chunk b, chunk c, chunk d, chunk cc)
+/* A byte that is zero or cc becomes zero in min(v, v ^ cc). */
+SCAN_INLINE chunk zero_or(chunk v, chunk cc)
 {
-	chunk m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, cc), _mm_cmpeq_epi8(b, cc)),
-			       _mm_or_si128(_mm_cmpeq_epi8(c, cc), _mm_cmpeq_epi8(d, cc)));
-
-	return _mm_movemask_epi8(m) != 0;
+	return _mm_min_epu8(v, _mm_xor_si128(v, cc));
 }
 
-/* A zero byte or a difference between a0..a3 and b0..b3. */
-SCAN_INLINE bool grp_stop2(chunk a0, chunk a1, chunk a2, chunk a3,
+SCAN_INLINE bool grp_zero_or(const group &g, chunk cc)
+{
+	const chunk *v = g.v;
+
+	return fl_zero(min8(zero_or(v[0], cc), zero_or(v[1], cc), zero_or(v[2], cc),
+			    zero_or(v[3], cc), zero_or(v[4], cc), zero_or(v[5], cc),
+			    zero_or(v[6], cc), zero_or(v[7], cc))) != 0;
+}
+
+SCAN_INLINE bool grp_eq(const group &g, chunk cc)
+{
+	const chunk *v = g.v;
+	chunk m0 = _mm_or_si128(_mm_cmpeq_epi8(v[0], cc), _mm_cmpeq_epi8(v[1], cc));
+	chunk m1 = _mm_or_si128(_mm_cmpeq_epi8(v[2], cc), _mm_cmpeq_epi8(v[3], cc));
+	chunk m2 = _mm_or_si128(_mm_cmpeq_epi8(v[4], cc), _mm_cmpeq_epi8(v[5], cc));
+	chunk m3 = _mm_or_si128(_mm_cmpeq_epi8(v[6], cc), _mm_cmpeq_epi8(v[7], cc));
+
+	return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(m0, m1), _mm_or_si128(m2, m3))) != 0;
+}
+
+/* Four chunks of a against four of b: a zero byte in a, or a difference. */
+SCAN_INLINE bool cmp_stop4(chunk a0, chunk a1, chunk a2, chunk a3,
 			   chunk b0, chunk b1, chunk b2, chunk b3)
 {
-	return grp_zero(_mm_min_epu8(_mm_cmpeq_epi8(a0, b0), a0),
-			_mm_min_epu8(_mm_cmpeq_epi8(a1, b1), a1),
-			_mm_min_epu8(_mm_cmpeq_epi8(a2, b2), a2),
-			_mm_min_epu8(_mm_cmpeq_epi8(a3, b3), a3));
+	chunk m = _mm_min_epu8(_mm_min_epu8(_mm_min_epu8(_mm_cmpeq_epi8(a0, b0), a0),
+					    _mm_min_epu8(_mm_cmpeq_epi8(a1, b1), a1)),
+			       _mm_min_epu8(_mm_min_epu8(_mm_cmpeq_epi8(a2, b2), a2),
+					    _mm_min_epu8(_mm_cmpeq_epi8(a3, b3), a3)));
+
+	return fl_zero(m) != 0;
 }
 
 /* The bytes of a chunk in reverse order: dwords, then the halves of each
@@ -309,31 +331,43 @@ SCAN_INLINE size_t fl_count(flags f)
 }
 
 /* The short "has a zero byte" test: it may flag a byte above a real zero
- * byte, never a word without one, which is all these group tests need. */
+ * byte, never a word without one, which is all the group tests need. */
 SCAN_INLINE flags has_zero(chunk v)
 {
 	return (v - ONES) & ~v & HIGHS;
 }
 
-SCAN_INLINE bool grp_zero(chunk a, chunk b, chunk c, chunk d)
+struct group {
+	chunk v[8];
+};
+
+SCAN_INLINE bool grp_zero(const group &g)
 {
-	return (has_zero(a) | has_zero(b) | has_zero(c) | has_zero(d)) != 0;
+	const chunk *v = g.v;
+
+	return (has_zero(v[0]) | has_zero(v[1]) | has_zero(v[2]) | has_zero(v[3]) |
+		has_zero(v[4]) | has_zero(v[5]) | has_zero(v[6]) | has_zero(v[7])) != 0;
 }
 
-SCAN_INLINE bool grp_zero_or(chunk a, chunk b, chunk c, chunk d, chunk cc)
+SCAN_INLINE bool grp_eq(const group &g, chunk cc)
 {
-	return grp_zero(a, b, c, d) || grp_zero(a ^ cc, b ^ cc, c ^ cc, d ^ cc);
+	const chunk *v = g.v;
+
+	return (has_zero(v[0] ^ cc) | has_zero(v[1] ^ cc) | has_zero(v[2] ^ cc) |
+		has_zero(v[3] ^ cc) | has_zero(v[4] ^ cc) | has_zero(v[5] ^ cc) |
+		has_zero(v[6] ^ cc) | has_zero(v[7] ^ cc)) != 0;
 }
 
-SCAN_INLINE bool grp_eq(chunk a, chunk b, chunk c, chunk d, chunk cc)
+SCAN_INLINE bool grp_zero_or(const group &g, chunk cc)
 {
-	return grp_zero(a ^ cc, b ^ cc, c ^ cc, d ^ cc);
+	return grp_zero(g) || grp_eq(g, cc);
 }
 
-SCAN_INLINE bool grp_stop2(chunk a0, chunk a1, chunk a2, chunk a3,
+SCAN_INLINE bool cmp_stop4(chunk a0, chunk a1, chunk a2, chunk a3,
 			   chunk b0, chunk b1, chunk b2, chunk b3)
 {
-	return grp_zero(a0, a1, a2, a3) || ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2) | (a3 ^ b3)) != 0;
+	return (has_zero(a0) | has_zero(a1) | has_zero(a2) | has_zero(a3)) != 0 ||
+	       ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2) | (a3 ^ b3)) != 0;
 }
 
 SCAN_INLINE chunk ch_reverse(chunk v)
@@ -344,7 +378,37 @@ SCAN_INLINE chunk ch_reverse(chunk v)
 
 #endif
 
-enum : size_t { GROUP = 4 * CHUNK };
+enum : size_t { GROUP = 8 * CHUNK };
+
+SCAN_INLINE group grp_load(const char *p)
+{
+	group g = {{ch_load(p), ch_load(p + CHUNK), ch_load(p + 2 * CHUNK), ch_load(p + 3 * CHUNK),
+		    ch_load(p + 4 * CHUNK), ch_load(p + 5 * CHUNK), ch_load(p + 6 * CHUNK),
+		    ch_load(p + 7 * CHUNK)}};
+
+	return g;
+}
+
+SCAN_INLINE group grp_loadu(const char *p)
+{
+	group g = {{ch_loadu(p), ch_loadu(p + CHUNK), ch_loadu(p + 2 * CHUNK), ch_loadu(p + 3 * CHUNK),
+		    ch_loadu(p + 4 * CHUNK), ch_loadu(p + 5 * CHUNK), ch_loadu(p + 6 * CHUNK),
+		    ch_loadu(p + 7 * CHUNK)}};
+
+	return g;
+}
+
+SCAN_INLINE void grp_storeu(char *p, const group &g)
+{
+	ch_storeu(p, g.v[0]);
+	ch_storeu(p + CHUNK, g.v[1]);
+	ch_storeu(p + 2 * CHUNK, g.v[2]);
+	ch_storeu(p + 3 * CHUNK, g.v[3]);
+	ch_storeu(p + 4 * CHUNK, g.v[4]);
+	ch_storeu(p + 5 * CHUNK, g.v[5]);
+	ch_storeu(p + 6 * CHUNK, g.v[6]);
+	ch_storeu(p + 7 * CHUNK, g.v[7]);
+}
 
 SCAN_INLINE const char *align_down(const char *p, size_t to)
 {
@@ -379,13 +443,8 @@ SCAN_NO_ASAN SCAN_INLINE const char *scan_stop(const char *s, char c)
 		v = ch_load(p);
 		f = fl_zero(v) | fl_eq(v, cc);
 	}
-	for (;; p += GROUP) {
-		chunk a = ch_load(p), b = ch_load(p + CHUNK);
-		chunk c2 = ch_load(p + 2 * CHUNK), d = ch_load(p + 3 * CHUNK);
-
-		if (grp_zero_or(a, b, c2, d, cc))
-			break;
-	}
+	while (!grp_zero_or(grp_load(p), cc))
+		p += GROUP;
 	for (;; p += CHUNK) {
 		v = ch_load(p);
 		f = fl_zero(v) | fl_eq(v, cc);
@@ -418,14 +477,13 @@ SCAN_NO_ASAN SCAN_INLINE const char *scan_last(const char *s, char c)
 		if (z || !aligned_to(p, GROUP))
 			continue;
 		for (;; p += GROUP) {
-			chunk a = ch_load(p), b = ch_load(p + CHUNK);
-			chunk c2 = ch_load(p + 2 * CHUNK), d = ch_load(p + 3 * CHUNK);
+			group g = grp_load(p);
 
-			if (grp_zero(a, b, c2, d))
+			if (grp_zero(g))
 				break;
-			if (!grp_eq(a, b, c2, d, cc))
+			if (!grp_eq(g, cc))
 				continue;
-			for (size_t k = 4; k-- > 0;) {
+			for (size_t k = 8; k-- > 0;) {
 				hit = fl_eq(ch_load(p + k * CHUNK), cc);
 				if (hit) {
 					hit_at = p + k * CHUNK;
@@ -462,8 +520,7 @@ SCAN_NO_ASAN SCAN_INLINE size_t scan_len_max(const char *s, size_t n)
 		room -= CHUNK;
 		if (aligned_to(p, GROUP)) {
 			for (; room > GROUP; p += GROUP, room -= GROUP)
-				if (grp_zero(ch_load(p), ch_load(p + CHUNK),
-					     ch_load(p + 2 * CHUNK), ch_load(p + 3 * CHUNK)))
+				if (grp_zero(grp_load(p)))
 					break;
 		}
 		z = fl_zero(ch_load(p));
@@ -482,15 +539,8 @@ SCAN_INLINE void copy_bytes(char *dst, const char *src, size_t n)
 	size_t i = 0;
 
 	if (n >= CHUNK) {
-		for (; n - i >= GROUP; i += GROUP) {
-			chunk a = ch_loadu(src + i), b = ch_loadu(src + i + CHUNK);
-			chunk c = ch_loadu(src + i + 2 * CHUNK), d = ch_loadu(src + i + 3 * CHUNK);
-
-			ch_storeu(dst + i, a);
-			ch_storeu(dst + i + CHUNK, b);
-			ch_storeu(dst + i + 2 * CHUNK, c);
-			ch_storeu(dst + i + 3 * CHUNK, d);
-		}
+		for (; n - i >= GROUP; i += GROUP)
+			grp_storeu(dst + i, grp_loadu(src + i));
 		for (; n - i >= CHUNK; i += CHUNK)
 			ch_storeu(dst + i, ch_loadu(src + i));
 		/* The last chunk ends at n and may cover bytes already copied. */
@@ -519,54 +569,67 @@ SCAN_INLINE void copy_bytes(char *dst, const char *src, size_t n)
 	}
 }
 
-/* Copies s and its NUL to dst in one pass and returns the length. */
-SCAN_NO_ASAN SCAN_INLINE size_t copy_string(char *dst, const char *src)
+/* Copies the bytes of src before its NUL, at most n of them, to dst in one
+ * pass and returns their count. Writes nothing else, no NUL either; like
+ * scan_len_max it loads no chunk that lies wholly past src + n. */
+SCAN_NO_ASAN SCAN_INLINE size_t copy_max(char *dst, const char *src, size_t n)
 {
 	const char *p = align_down(src, CHUNK);
-	chunk v = ch_load(p);
-	flags z = fl_from(fl_zero(v), (size_t)(src - p));
+	size_t skip = (size_t)(src - p);
+	size_t room;	/* bytes from p that the bound lets in */
+	size_t end;	/* bytes of the last chunk to take */
 	size_t len;
+	chunk v;
+	flags z;
 
-	if (!z) {
-		v = ch_load(p + CHUNK);
-		z = fl_zero(v);
-		if (!z) {
-			/* More than a chunk of string: its first chunk may be
-			 * loaded whole. */
-			ch_storeu(dst, ch_loadu(src));
-			p += CHUNK;
-			for (;;) {
-				ch_storeu(dst + (p - src), v);
-				p += CHUNK;
-				if (aligned_to(p, GROUP)) {
-					for (;; p += GROUP) {
-						chunk a = ch_load(p), b = ch_load(p + CHUNK);
-						chunk c = ch_load(p + 2 * CHUNK), d = ch_load(p + 3 * CHUNK);
-						char *d0 = dst + (p - src);
-
-						if (grp_zero(a, b, c, d))
-							break;
-						ch_storeu(d0, a);
-						ch_storeu(d0 + CHUNK, b);
-						ch_storeu(d0 + 2 * CHUNK, c);
-						ch_storeu(d0 + 3 * CHUNK, d);
-					}
-				}
-				v = ch_load(p);
-				z = fl_zero(v);
-				if (z)
-					break;
-			}
-			len = (size_t)(p - src) + fl_first(z);
-			/* The chunk that ends with the NUL, over bytes already
-			 * copied. */
-			ch_storeu(dst + len + 1 - CHUNK, ch_loadu(src + len + 1 - CHUNK));
-			return len;
-		}
-		p += CHUNK;
+	if (!n)
+		return 0;
+	if (n > PTRDIFF_MAX)
+		n = PTRDIFF_MAX;
+	room = n + skip;
+	z = fl_from(fl_zero(ch_load(p)), skip);
+	if (z || room <= CHUNK) {
+		end = z ? fl_first(z) : CHUNK;
+		len = (end < room ? end : room) - skip;
+		copy_bytes(dst, src, len);
+		return len;
 	}
-	len = (size_t)(p - src) + fl_first(z);
-	copy_bytes(dst, src, len + 1);
+	v = ch_load(p + CHUNK);
+	z = fl_zero(v);
+	if (z || room <= 2 * CHUNK) {
+		end = CHUNK + (z ? fl_first(z) : CHUNK);
+		len = (end < room ? end : room) - skip;
+		copy_bytes(dst, src, len);
+		return len;
+	}
+	/* More than a chunk to copy: its first chunk may be loaded whole. */
+	ch_storeu(dst, ch_loadu(src));
+	p += CHUNK;
+	room -= CHUNK;
+	for (;;) {
+		ch_storeu(dst + (p - src), v);
+		p += CHUNK;
+		room -= CHUNK;
+		if (aligned_to(p, GROUP)) {
+			for (; room >= GROUP; p += GROUP, room -= GROUP) {
+				group g = grp_load(p);
+
+				if (grp_zero(g))
+					break;
+				grp_storeu(dst + (p - src), g);
+			}
+		}
+		if (!room)
+			return (size_t)(p - src);
+		v = ch_load(p);
+		z = fl_zero(v);
+		if (z || room <= CHUNK)
+			break;
+	}
+	end = z ? fl_first(z) : CHUNK;
+	len = (size_t)(p - src) + (end < room ? end : room);
+	/* The chunk that ends with the last byte, over bytes already copied. */
+	ch_storeu(dst + len - CHUNK, ch_loadu(src + len - CHUNK));
 	return len;
 }
 
@@ -574,55 +637,51 @@ SCAN_NO_ASAN SCAN_INLINE size_t copy_string(char *dst, const char *src)
  * the library compares: signed bytes, a NUL deciding by length. Loads are
  * unaligned here, since a and b rarely share an alignment, but a load is
  * only made from a byte that may be read and never runs into the next
- * page; near a page's end the bytes are taken one at a time. */
+ * page; the few bytes before a page's end are taken one at a time. */
 SCAN_NO_ASAN SCAN_INLINE int scan_compare(const char *a, const char *b, size_t n)
 {
-	size_t i;
+	size_t i = 0;
 
-	while (n) {
-		size_t room = page_room(a) < page_room(b) ? page_room(a) : page_room(b);
+	for (;;) {
+		size_t left = n - i;
+		size_t room, stop;
 
+		if (!left)
+			return 0;
+		room = page_room(a + i) < page_room(b + i) ? page_room(a + i) : page_room(b + i);
 		if (room < CHUNK) {
-			i = 0;
-			if (*a && *a == *b)
-				goto next_byte;
-			goto decide;
-		}
-		if (room >= GROUP && n >= GROUP) {
-			chunk a0 = ch_loadu(a), a1 = ch_loadu(a + CHUNK);
-			chunk a2 = ch_loadu(a + 2 * CHUNK), a3 = ch_loadu(a + 3 * CHUNK);
-			chunk b0 = ch_loadu(b), b1 = ch_loadu(b + CHUNK);
-			chunk b2 = ch_loadu(b + 2 * CHUNK), b3 = ch_loadu(b + 3 * CHUNK);
-
-			if (!grp_stop2(a0, a1, a2, a3, b0, b1, b2, b3)) {
-				a += GROUP;
-				b += GROUP;
-				n -= GROUP;
-				continue;
-			}
-		}
-		{
-			flags f = fl_stop2(ch_loadu(a), ch_loadu(b));
-
-			if (n < CHUNK)
-				f = fl_below(f, n);
-			if (f) {
-				i = fl_first(f);
-				goto decide;
-			}
-			if (n <= CHUNK)
-				return 0;
-			a += CHUNK;
-			b += CHUNK;
-			n -= CHUNK;
+			for (stop = i + (room < left ? room : left); i < stop; i++)
+				if (!a[i] || a[i] != b[i])
+					goto decide;
 			continue;
 		}
-next_byte:
-		a++;
-		b++;
-		n--;
+		if (left < CHUNK) {
+			flags f = fl_below(fl_stop2(ch_loadu(a + i), ch_loadu(b + i)), left);
+
+			if (!f)
+				return 0;
+			i += fl_first(f);
+			goto decide;
+		}
+		stop = i + (room < left ? room : left);
+		for (; stop - i >= 4 * CHUNK; i += 4 * CHUNK) {
+			chunk a0 = ch_loadu(a + i), a1 = ch_loadu(a + i + CHUNK);
+			chunk a2 = ch_loadu(a + i + 2 * CHUNK), a3 = ch_loadu(a + i + 3 * CHUNK);
+			chunk b0 = ch_loadu(b + i), b1 = ch_loadu(b + i + CHUNK);
+			chunk b2 = ch_loadu(b + i + 2 * CHUNK), b3 = ch_loadu(b + i + 3 * CHUNK);
+
+			if (cmp_stop4(a0, a1, a2, a3, b0, b1, b2, b3))
+				break;
+		}
+		for (; stop - i >= CHUNK; i += CHUNK) {
+			flags f = fl_stop2(ch_loadu(a + i), ch_loadu(b + i));
+
+			if (f) {
+				i += fl_first(f);
+				goto decide;
+			}
+		}
 	}
-	return 0;
 decide:
 	{
 		signed char ca = (signed char)a[i];
@@ -631,6 +690,62 @@ decide:
 		if (!ca || !cb)
 			return (ca == cb) ? 0 : (ca ? 1 : -1);
 		return ca < cb ? -1 : 1;
+	}
+}
+
+/* The first byte of s that is not a separator (tab, space, newline); the
+ * NUL is not one. */
+SCAN_NO_ASAN SCAN_INLINE const char *skip_seps(const char *s)
+{
+	const char *p = align_down(s, CHUNK);
+	flags f = fl_from(fl_not(fl_sep(ch_load(p))), (size_t)(s - p));
+
+	while (!f) {
+		p += CHUNK;
+		f = fl_not(fl_sep(ch_load(p)));
+	}
+	return p + fl_first(f);
+}
+
+/* The first byte of s that is a separator or the NUL. */
+SCAN_NO_ASAN SCAN_INLINE const char *word_end(const char *s)
+{
+	const char *p = align_down(s, CHUNK);
+	chunk v = ch_load(p);
+	flags f = fl_from(fl_sep(v) | fl_zero(v), (size_t)(s - p));
+
+	while (!f) {
+		p += CHUNK;
+		v = ch_load(p);
+		f = fl_sep(v) | fl_zero(v);
+	}
+	return p + fl_first(f);
+}
+
+/* The number of words of s: a word starts at each byte that is neither a
+ * separator nor the NUL and follows a separator or the start. */
+SCAN_NO_ASAN SCAN_INLINE size_t count_words(const char *s)
+{
+	const char *p = align_down(s, CHUNK);
+	size_t skip = (size_t)(s - p);
+	chunk v = ch_load(p);
+	flags z = fl_from(fl_zero(v), skip);
+	/* The bytes before s count as separators. */
+	flags sep = fl_sep(v) | fl_not(fl_from(fl_not(0), skip));
+	flags in = 1;
+	size_t words = 0;
+
+	for (;;) {
+		flags starts = fl_not(sep) & fl_prev(sep, in);
+
+		if (z)
+			return words + fl_count(fl_below(starts, fl_first(z)));
+		words += fl_count(starts);
+		in = fl_lastbit(sep);
+		p += CHUNK;
+		v = ch_load(p);
+		z = fl_zero(v);
+		sep = fl_sep(v);
 	}
 }
 

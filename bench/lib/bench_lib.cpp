@@ -1,11 +1,19 @@
 /*
- * Throughput of the library's linear routines next to what libc offers for
- * the same job, from 1 KiB to 16 MiB of input. A flat per_byte column
- * across sizes is what linear growth looks like; the libc rows give the
- * ratio.
+ * Throughput of the library's string routines next to what libc offers for
+ * the same job, at 1 KiB, 64 KiB and 16 MiB of input. Each routine X has a
+ * pair: BM_my_X and BM_libc_X, fed the same bytes. After the runs a table
+ * gives the time of each pair's my side over its libc side. With
+ * --benchmark_repetitions=N (and --benchmark_enable_random_interleaving, so
+ * that a burst of load on the machine hits both sides alike) it gives the
+ * ratio of the medians and of the best runs, and how far each side's
+ * repetitions spread: the noise to read the ratios against.
  */
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -110,7 +118,7 @@ void BM_my_strconcat(benchmark::State &state)
 	per_byte(state, a.size() + b.size());
 }
 
-void BM_libc_concat(benchmark::State &state)
+void BM_libc_strconcat(benchmark::State &state)
 {
 	std::string a = letters((size_t)state.range(0) / 2);
 	std::string b = letters((size_t)state.range(0) / 2);
@@ -145,7 +153,7 @@ void BM_my_str2vect(benchmark::State &state)
 
 /* The same result built with libc: strtok_r on a scratch copy, one
  * strdup per word, the array grown by doubling. */
-void BM_libc_split(benchmark::State &state)
+void BM_libc_str2vect(benchmark::State &state)
 {
 	std::string s = text((size_t)state.range(0));
 
@@ -186,7 +194,7 @@ void BM_my_vect2str(benchmark::State &state)
 	free_vect(v);
 }
 
-void BM_libc_join(benchmark::State &state)
+void BM_libc_vect2str(benchmark::State &state)
 {
 	std::string s = text((size_t)state.range(0));
 	char **v = my_str2vect(s.c_str());
@@ -215,22 +223,387 @@ void BM_libc_join(benchmark::State &state)
 	free_vect(v);
 }
 
+void BM_my_strcmp(benchmark::State &state)
+{
+	std::string a = letters((size_t)state.range(0) - 1);
+	std::string b = a;
+
+	for (auto _ : state)
+		benchmark::DoNotOptimize(my_strcmp(a.c_str(), b.c_str()));
+	per_byte(state, a.size() + 1);
+}
+
+void BM_libc_strcmp(benchmark::State &state)
+{
+	std::string a = letters((size_t)state.range(0) - 1);
+	std::string b = a;
+	const char *volatile pa = a.c_str();
+	const char *volatile pb = b.c_str();
+
+	for (auto _ : state)
+		benchmark::DoNotOptimize(strcmp(pa, pb));
+	per_byte(state, a.size() + 1);
+}
+
+void BM_my_strcpy(benchmark::State &state)
+{
+	std::string s = letters((size_t)state.range(0) - 1);
+	std::vector<char> d(s.size() + 1);
+
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(my_strcpy(d.data(), s.c_str()));
+		benchmark::ClobberMemory();
+	}
+	per_byte(state, s.size() + 1);
+}
+
+void BM_libc_strcpy(benchmark::State &state)
+{
+	std::string s = letters((size_t)state.range(0) - 1);
+	std::vector<char> d(s.size() + 1);
+	const char *volatile p = s.c_str();
+
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(strcpy(d.data(), p));
+		benchmark::ClobberMemory();
+	}
+	per_byte(state, s.size() + 1);
+}
+
+/* A bound that takes the whole string, so both sides copy all of it. */
+void BM_my_strncpy(benchmark::State &state)
+{
+	std::string s = letters((size_t)state.range(0) - 1);
+	std::vector<char> d(s.size() + 1);
+	int n = (int)s.size();
+
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(my_strncpy(d.data(), s.c_str(), n));
+		benchmark::ClobberMemory();
+	}
+	per_byte(state, s.size() + 1);
+}
+
+void BM_libc_strncpy(benchmark::State &state)
+{
+	std::string s = letters((size_t)state.range(0) - 1);
+	std::vector<char> d(s.size() + 1);
+	const char *volatile p = s.c_str();
+	size_t n = s.size();
+
+	for (auto _ : state) {
+		strncpy(d.data(), p, n);
+		d[n] = '\0';
+		benchmark::DoNotOptimize(d.data());
+		benchmark::ClobberMemory();
+	}
+	per_byte(state, s.size() + 1);
+}
+
+void BM_my_strdup(benchmark::State &state)
+{
+	std::string s = letters((size_t)state.range(0) - 1);
+
+	for (auto _ : state) {
+		char *r = my_strdup(s.c_str());
+
+		benchmark::DoNotOptimize(r);
+		free(r);
+	}
+	per_byte(state, s.size() + 1);
+}
+
+void BM_libc_strdup(benchmark::State &state)
+{
+	std::string s = letters((size_t)state.range(0) - 1);
+	const char *volatile p = s.c_str();
+
+	for (auto _ : state) {
+		char *r = strdup(p);
+
+		benchmark::DoNotOptimize(r);
+		free(r);
+	}
+	per_byte(state, s.size() + 1);
+}
+
+/* Bytes counted: both inputs, each half the size; b is cut at half its
+ * length. */
+void BM_my_strnconcat(benchmark::State &state)
+{
+	std::string a = letters((size_t)state.range(0) / 2);
+	std::string b = letters((size_t)state.range(0) / 2);
+	int n = (int)b.size() / 2;
+
+	for (auto _ : state) {
+		char *r = my_strnconcat(a.c_str(), b.c_str(), n);
+
+		benchmark::DoNotOptimize(r);
+		free(r);
+	}
+	per_byte(state, a.size() + (size_t)n);
+}
+
+void BM_libc_strnconcat(benchmark::State &state)
+{
+	std::string a = letters((size_t)state.range(0) / 2);
+	std::string b = letters((size_t)state.range(0) / 2);
+	const char *volatile pa = a.c_str();
+	const char *volatile pb = b.c_str();
+	size_t n = b.size() / 2;
+
+	for (auto _ : state) {
+		size_t la = strlen(pa);
+		size_t lb = strnlen(pb, n);
+		char *r = (char *)malloc(la + lb + 1);
+
+		memcpy(r, pa, la);
+		memcpy(r + la, pb, lb);
+		r[la + lb] = '\0';
+		benchmark::DoNotOptimize(r);
+		free(r);
+	}
+	per_byte(state, a.size() + n);
+}
+
+/* The searched byte is the last one, so every search walks the string. */
+std::string ends_with_b(size_t size)
+{
+	std::string s = letters(size - 1);
+
+	s[s.size() - 1] = 'b';
+	return s;
+}
+
+void BM_my_strfind(benchmark::State &state)
+{
+	std::string s = ends_with_b((size_t)state.range(0));
+
+	for (auto _ : state)
+		benchmark::DoNotOptimize(my_strfind(s.c_str(), 'b'));
+	per_byte(state, s.size() + 1);
+}
+
+void BM_libc_strfind(benchmark::State &state)
+{
+	std::string s = ends_with_b((size_t)state.range(0));
+	const char *volatile p = s.c_str();
+
+	for (auto _ : state)
+		benchmark::DoNotOptimize(strchr(p, 'b'));
+	per_byte(state, s.size() + 1);
+}
+
+void BM_my_strindex(benchmark::State &state)
+{
+	std::string s = ends_with_b((size_t)state.range(0));
+
+	for (auto _ : state)
+		benchmark::DoNotOptimize(my_strindex(s.c_str(), 'b'));
+	per_byte(state, s.size() + 1);
+}
+
+void BM_libc_strindex(benchmark::State &state)
+{
+	std::string s = ends_with_b((size_t)state.range(0));
+	const char *volatile p = s.c_str();
+
+	for (auto _ : state) {
+		const char *q = p;
+
+		benchmark::DoNotOptimize((int)(strchr(q, 'b') - q));
+	}
+	per_byte(state, s.size() + 1);
+}
+
+/* A few matches early on, then none: the last match is far from the end,
+ * and every search walks the string. */
+std::string b_early(size_t size)
+{
+	std::string s = letters(size - 1);
+
+	for (size_t i = 0; i < s.size() && i < 64; i += 16)
+		s[i] = 'b';
+	return s;
+}
+
+void BM_my_strrfind(benchmark::State &state)
+{
+	std::string s = b_early((size_t)state.range(0));
+
+	for (auto _ : state)
+		benchmark::DoNotOptimize(my_strrfind(s.c_str(), 'b'));
+	per_byte(state, s.size() + 1);
+}
+
+void BM_libc_strrfind(benchmark::State &state)
+{
+	std::string s = b_early((size_t)state.range(0));
+	const char *volatile p = s.c_str();
+
+	for (auto _ : state)
+		benchmark::DoNotOptimize(strrchr(p, 'b'));
+	per_byte(state, s.size() + 1);
+}
+
+void BM_my_strrindex(benchmark::State &state)
+{
+	std::string s = b_early((size_t)state.range(0));
+
+	for (auto _ : state)
+		benchmark::DoNotOptimize(my_strrindex(s.c_str(), 'b'));
+	per_byte(state, s.size() + 1);
+}
+
+void BM_libc_strrindex(benchmark::State &state)
+{
+	std::string s = b_early((size_t)state.range(0));
+	const char *volatile p = s.c_str();
+
+	for (auto _ : state) {
+		const char *q = p;
+
+		benchmark::DoNotOptimize((int)(strrchr(q, 'b') - q));
+	}
+	per_byte(state, s.size() + 1);
+}
+
+void BM_my_revstr(benchmark::State &state)
+{
+	std::string s = text((size_t)state.range(0) - 1);
+
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(my_revstr(&s[0]));
+		benchmark::ClobberMemory();
+	}
+	per_byte(state, s.size() + 1);
+}
+
+void BM_libc_revstr(benchmark::State &state)
+{
+	std::string s = text((size_t)state.range(0) - 1);
+	char *volatile p = &s[0];
+
+	for (auto _ : state) {
+		char *q = p;
+		size_t len = strlen(q);
+
+		std::reverse(q, q + len);
+		benchmark::DoNotOptimize(len);
+		benchmark::ClobberMemory();
+	}
+	per_byte(state, s.size() + 1);
+}
+
 void sizes(benchmark::internal::Benchmark *b)
 {
-	b->RangeMultiplier(4)->Range(1 << 10, 1 << 24);
+	b->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 24);
 }
 
-BENCHMARK(BM_my_strlen)->Apply(sizes);
-BENCHMARK(BM_libc_strlen)->Apply(sizes);
-BENCHMARK(BM_my_strncmp)->Apply(sizes);
-BENCHMARK(BM_libc_strncmp)->Apply(sizes);
-BENCHMARK(BM_my_strconcat)->Apply(sizes);
-BENCHMARK(BM_libc_concat)->Apply(sizes);
-BENCHMARK(BM_my_str2vect)->Apply(sizes);
-BENCHMARK(BM_libc_split)->Apply(sizes);
-BENCHMARK(BM_my_vect2str)->Apply(sizes);
-BENCHMARK(BM_libc_join)->Apply(sizes);
+#define PAIR(x)                                \
+	BENCHMARK(BM_my_##x)->Apply(sizes);    \
+	BENCHMARK(BM_libc_##x)->Apply(sizes)
+
+PAIR(strlen);
+PAIR(strncmp);
+PAIR(strcmp);
+PAIR(strcpy);
+PAIR(strncpy);
+PAIR(strdup);
+PAIR(strconcat);
+PAIR(strnconcat);
+PAIR(strfind);
+PAIR(strindex);
+PAIR(strrfind);
+PAIR(strrindex);
+PAIR(revstr);
+PAIR(str2vect);
+PAIR(vect2str);
+
+/* Keeps each run's time per iteration, by side, routine and size: the
+ * medians when there are repetitions, and every repetition for the spread. */
+class ratio_reporter : public benchmark::ConsoleReporter {
+public:
+	struct times {
+		double median = 0;
+		std::vector<double> runs;
+	};
+	/* routine -> size -> side ("my" or "libc") */
+	std::map<std::string, std::map<long, std::map<std::string, times>>> seen;
+
+	void ReportRuns(const std::vector<Run> &reports) override
+	{
+		ConsoleReporter::ReportRuns(reports);
+		for (const Run &r : reports) {
+			std::string fn = r.run_name.function_name;
+			std::string side = fn.rfind("BM_my_", 0) == 0 ? "my" : "libc";
+			std::string routine = fn.substr(fn.find('_', 3) + 1);
+			long size = atol(r.run_name.args.c_str());
+			times &t = seen[routine][size][side];
+
+			if (r.error_occurred)
+				continue;
+			if (r.run_type == Run::RT_Iteration) {
+				t.runs.push_back(r.GetAdjustedRealTime());
+				if (r.repetitions <= 1)
+					t.median = r.GetAdjustedRealTime();
+			} else if (r.aggregate_name == "median") {
+				t.median = r.GetAdjustedRealTime();
+			}
+		}
+	}
+};
+
+/* Largest over smallest run, as a percentage above 1. */
+double spread(const std::vector<double> &runs)
+{
+	if (runs.size() < 2)
+		return 0;
+	return 100.0 * (*std::max_element(runs.begin(), runs.end()) /
+			*std::min_element(runs.begin(), runs.end()) - 1.0);
+}
+
+double best(const std::vector<double> &runs)
+{
+	return runs.empty() ? 0 : *std::min_element(runs.begin(), runs.end());
+}
 
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+	ratio_reporter rep;
+
+	/* Blocks of up to 64 MiB come from the heap and stay there once freed.
+	 * Left to itself the allocator maps a fresh block for some sizes and
+	 * reuses one for others, depending on what ran before; page faults would
+	 * then decide a ratio instead of the copy. */
+	mallopt(M_MMAP_THRESHOLD, 64 << 20);
+	mallopt(M_TRIM_THRESHOLD, 256 << 20);
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv))
+		return 1;
+	benchmark::RunSpecifiedBenchmarks(&rep);
+	benchmark::Shutdown();
+	printf("\nns per byte, medians; my/libc of the medians and of the best runs;\n"
+	       "spread: slowest over fastest repetition, per cent\n");
+	printf("%-12s %10s %10s %10s %8s %8s %8s %8s\n", "routine", "bytes", "my", "libc",
+	       "my/libc", "best", "spr my", "spr libc");
+	for (const auto &routine : rep.seen)
+		for (const auto &size : routine.second) {
+			auto my = size.second.find("my");
+			auto libc = size.second.find("libc");
+
+			if (my == size.second.end() || libc == size.second.end() ||
+			    libc->second.median <= 0)
+				continue;
+			const ratio_reporter::times &m = my->second, &l = libc->second;
+
+			printf("%-12s %10ld %10.4f %10.4f %8.2f %8.2f %8.0f %8.0f\n",
+			       routine.first.c_str(), size.first, m.median / (double)size.first,
+			       l.median / (double)size.first, m.median / l.median,
+			       best(l.runs) > 0 ? best(m.runs) / best(l.runs) : 0.0, spread(m.runs),
+			       spread(l.runs));
+		}
+	return 0;
+}
