@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "my.h"
+#include "place.h"
 
 static bool is_sep(char c)
 {
@@ -32,11 +33,16 @@ static std::vector<std::string> words(const std::string &s)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-	std::string s((const char *)data, size);
+	if (size < 1)
+		return 0;
+	/* Byte 0: where the text lies; then the text. */
+	std::string s((const char *)data + 1, size - 1);
 	s = s.substr(0, s.find('\0'));
+	if (!place_fits(s.size() + 1))
+		return 0;
 	std::vector<std::string> want = words(s);
 
-	char **v = my_str2vect(s.c_str());
+	char **v = my_str2vect(place(s + '\0', data[0], 0));
 	if (!v)
 		abort();
 	size_t i = 0, total = 0;
