@@ -15,6 +15,12 @@
  * pointer result. Every block returned belongs to the caller, who releases
  * it with free(3). A routine that cannot allocate returns its sentinel,
  * leaves its inputs as they were and leaks nothing.
+ * The routines that walk strings read them a block at a time, and may read
+ * bytes after the end of a string (its NUL, or the last byte a bound lets
+ * in) or before its start, within the same aligned block or page. Such
+ * bytes never change a result, and no read reaches a page that holds none
+ * of the string's own bytes. AddressSanitizer does not check these
+ * routines' reads.
  */
 
 #ifdef __cplusplus
@@ -48,8 +54,8 @@ char *my_strdup(const char *str);
  * When the first min(n, len a, len b) characters agree: 0 if that count is
  * n, else the shorter string is the lower (equal lengths give 0). So
  * my_strncmp("/exit", text, 5) is 0 exactly when text begins with "/exit".
- * Neither string is read past its n-th byte, so a fixed-size buffer need
- * not be terminated within its first n bytes. */
+ * Only the first n bytes of each string decide, so a fixed-size buffer
+ * need not be terminated within them. */
 int my_strncmp(const char *a, const char *b, int n);
 
 /* Like my_strncmp without a bound: 0 exactly when a and b are equal; -1 or
@@ -111,15 +117,16 @@ char *my_strrfind(const char *str, char c);
 char *my_strconcat(const char *a, const char *b);
 
 /* Like my_strconcat, but takes at most n bytes of b (a negative n takes
- * none): a whole, then the first min(n, len b) bytes of b. Reads no more
- * than n bytes of b, so b need not be terminated within them. A NULL side
+ * none): a whole, then the first min(n, len b) bytes of b. Only the first
+ * n bytes of b count, so b need not be terminated within them. A NULL side
  * counts as empty; NULL when both are NULL or the heap is exhausted. */
 char *my_strnconcat(const char *a, const char *b, int n);
 
 /* Copies the first n bytes of src into dst, stopping early at a NUL of src,
- * and then writes one NUL; returns dst. dst must hold n + 1 bytes. A
- * negative n counts as 0. A NULL src writes only the NUL; a NULL dst
- * returns NULL and writes nothing. */
+ * and then writes one NUL; returns dst. dst must hold n + 1 bytes; src
+ * need not be terminated within its first n bytes. A negative n counts as
+ * 0. A NULL src writes only the NUL; a NULL dst returns NULL and writes
+ * nothing. */
 char *my_strncpy(char *dst, const char *src, int n);
 
 /* ---- word vectors ---- */
