@@ -136,37 +136,51 @@ SCAN_INLINE size_t fl_count(flags f)
 }
 
 /* Tests over eight chunks at once (a group): a zero byte among them, a
- * byte that is zero or equal to cc, a byte equal to cc. */
+ * byte that is zero or equal to cc, a byte equal to cc.
+ *
+ * Each byte is compared on its own and the results are merged with OR,
+ * never with a byte-wise minimum across chunks: a memory checker that
+ * tracks which bytes are initialised (memcheck) then still knows the
+ * answer from the byte that decides it, even when the group's bytes after
+ * the NUL were never written. */
 struct group {
 	chunk v[8];
 };
 
-SCAN_INLINE chunk min8(chunk a, chunk b, chunk c, chunk d, chunk e, chunk f, chunk g, chunk h)
+SCAN_INLINE chunk or8(chunk a, chunk b, chunk c, chunk d, chunk e, chunk f, chunk g, chunk h)
 {
-	return _mm_min_epu8(_mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d)),
-			    _mm_min_epu8(_mm_min_epu8(e, f), _mm_min_epu8(g, h)));
+	return _mm_or_si128(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)),
+			    _mm_or_si128(_mm_or_si128(e, f), _mm_or_si128(g, h)));
+}
+
+SCAN_INLINE chunk is_zero(chunk v)
+{
+	return _mm_cmpeq_epi8(v, _mm_setzero_si128());
 }
 
 SCAN_INLINE bool grp_zero(const group &g)
 {
 	const chunk *v = g.v;
 
-	return fl_zero(min8(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7])) != 0;
+	return _mm_movemask_epi8(or8(is_zero(v[0]), is_zero(v[1]), is_zero(v[2]), is_zero(v[3]),
+				     is_zero(v[4]), is_zero(v[5]), is_zero(v[6]),
+				     is_zero(v[7]))) != 0;
 }
 
-/* A byte that is zero or cc becomes zero in min(v, v ^ cc). */
+/* A byte that is zero or cc becomes zero in min(v, v ^ cc); the minimum is
+ * taken within one chunk, byte by byte. */
 SCAN_INLINE chunk zero_or(chunk v, chunk cc)
 {
-	return _mm_min_epu8(v, _mm_xor_si128(v, cc));
+	return is_zero(_mm_min_epu8(v, _mm_xor_si128(v, cc)));
 }
 
 SCAN_INLINE bool grp_zero_or(const group &g, chunk cc)
 {
 	const chunk *v = g.v;
 
-	return fl_zero(min8(zero_or(v[0], cc), zero_or(v[1], cc), zero_or(v[2], cc),
-			    zero_or(v[3], cc), zero_or(v[4], cc), zero_or(v[5], cc),
-			    zero_or(v[6], cc), zero_or(v[7], cc))) != 0;
+	return _mm_movemask_epi8(or8(zero_or(v[0], cc), zero_or(v[1], cc), zero_or(v[2], cc),
+				     zero_or(v[3], cc), zero_or(v[4], cc), zero_or(v[5], cc),
+				     zero_or(v[6], cc), zero_or(v[7], cc))) != 0;
 }
 
 SCAN_INLINE bool grp_eq(const group &g, chunk cc)
@@ -181,15 +195,18 @@ SCAN_INLINE bool grp_eq(const group &g, chunk cc)
 }
 
 /* Four chunks of a against four of b: a zero byte in a, or a difference. */
+SCAN_INLINE chunk stop2(chunk a, chunk b)
+{
+	return is_zero(_mm_min_epu8(_mm_cmpeq_epi8(a, b), a));
+}
+
 SCAN_INLINE bool cmp_stop4(chunk a0, chunk a1, chunk a2, chunk a3,
 			   chunk b0, chunk b1, chunk b2, chunk b3)
 {
-	chunk m = _mm_min_epu8(_mm_min_epu8(_mm_min_epu8(_mm_cmpeq_epi8(a0, b0), a0),
-					    _mm_min_epu8(_mm_cmpeq_epi8(a1, b1), a1)),
-			       _mm_min_epu8(_mm_min_epu8(_mm_cmpeq_epi8(a2, b2), a2),
-					    _mm_min_epu8(_mm_cmpeq_epi8(a3, b3), a3)));
+	chunk m = _mm_or_si128(_mm_or_si128(stop2(a0, b0), stop2(a1, b1)),
+			       _mm_or_si128(stop2(a2, b2), stop2(a3, b3)));
 
-	return fl_zero(m) != 0;
+	return _mm_movemask_epi8(m) != 0;
 }
 
 /* The bytes of a chunk in reverse order: dwords, then the halves of each
