@@ -6,7 +6,9 @@
  * --benchmark_repetitions=N (and --benchmark_enable_random_interleaving, so
  * that a burst of load on the machine hits both sides alike) it gives the
  * ratio of the medians and of the best runs, and how far each side's
- * repetitions spread: the noise to read the ratios against.
+ * repetitions spread: the noise to read the ratios against. Times are CPU
+ * times, so that waiting for a core that another process holds is not
+ * counted against either side.
  */
 #include <algorithm>
 #include <cstdio>
@@ -544,11 +546,11 @@ public:
 			if (r.error_occurred)
 				continue;
 			if (r.run_type == Run::RT_Iteration) {
-				t.runs.push_back(r.GetAdjustedRealTime());
+				t.runs.push_back(r.GetAdjustedCPUTime());
 				if (r.repetitions <= 1)
-					t.median = r.GetAdjustedRealTime();
+					t.median = r.GetAdjustedCPUTime();
 			} else if (r.aggregate_name == "median") {
-				t.median = r.GetAdjustedRealTime();
+				t.median = r.GetAdjustedCPUTime();
 			}
 		}
 	}
