@@ -5,11 +5,14 @@
  * Block-wise string scanning, internal to the library.
  *
  * A string is examined one aligned block ("chunk") at a time: 16 bytes with
- * SSE2, which every x86-64 has, and a machine word elsewhere. An aligned
- * chunk never straddles a page, so once one byte of it may be read the whole
- * chunk can be loaded without a fault. Such a load also reads bytes before
- * the start of the string and after its NUL (or after the last byte a bound
- * allows); those bytes never decide a result.
+ * SSE2, which every x86-64 has, and a machine word elsewhere; over long
+ * runs, eight chunks (a group) at a time, the group aligned to its own
+ * size. An aligned chunk or group never straddles a page, so once one byte
+ * of it may be read the whole of it can be loaded without a fault. Such
+ * loads also read bytes before the start of the string and after its NUL
+ * (or after the last byte a bound allows), up to the end of the chunk or
+ * group; those bytes never decide a result. The comparison of two strings
+ * is the one place where loads are not aligned (see scan_compare).
  *
  * AddressSanitizer would report those bytes, so every routine that loads
  * whole aligned chunks is marked SCAN_NO_ASAN. It stays the same code in
