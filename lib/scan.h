@@ -4,23 +4,34 @@
 /*
  * Block-wise string scanning, internal to the library.
  *
- * A string is examined one aligned block ("chunk") at a time: 16 bytes with
- * SSE2, which every x86-64 has, and a machine word elsewhere; over long
- * runs, eight chunks (a group) at a time, the group aligned to its own
- * size. An aligned chunk or group never straddles a page, so once one byte
- * of it may be read the whole of it can be loaded without a fault. Such
- * loads also read bytes before the start of the string and after its NUL
- * (or after the last byte a bound allows), up to the end of the chunk or
- * group; those bytes never decide a result. The comparison of two strings
- * is the one place where loads are not aligned (see scan_compare).
+ * A string is examined one aligned block ("chunk") at a time: 32 bytes with
+ * AVX2 where the processor has it, 16 bytes with SSE2, which every x86-64
+ * has, and a machine word elsewhere; over long runs, eight chunks (a group)
+ * at a time, the group aligned to its own size. An aligned chunk or group
+ * never straddles a page, so once one byte of it may be read the whole of
+ * it can be loaded without a fault. Such loads also read bytes before the
+ * start of the string and after its NUL (or after the last byte a bound
+ * allows), up to the end of the chunk or group; those bytes never decide a
+ * result. The comparison of two strings is the one place where loads are
+ * not aligned (see scan_compare).
  *
- * AddressSanitizer would report those bytes, so every routine that loads
- * whole aligned chunks is marked SCAN_NO_ASAN. It stays the same code in
- * every build; a routine that only copies inside a known length
- * (my_strdup, my_revstr) stays checked.
+ * The scanning code itself (scan_core.h) is written once over the chunk
+ * primitives and compiled for each width: in namespace base for SSE2 or
+ * the word, and on x86-64 also in namespace wide for AVX2, whose functions
+ * are built for that instruction set alone. The routines call the
+ * dispatchers at the end of this file, which take the wide code when the
+ * processor (and the system, which must save its registers) offers AVX2.
+ * The copies within a known length and the word splitting helpers, called
+ * once per word, stay on the base width, inlined.
  *
- * Defining MY_SCAN_PORTABLE forces the word-at-a-time path, so that it can
- * be built and tested on x86-64 as well.
+ * AddressSanitizer would report the bytes read past the end, so every
+ * routine that loads whole aligned chunks is marked SCAN_NO_ASAN. It stays
+ * the same code in every build; a routine that only copies inside a known
+ * length (my_strdup, my_revstr) stays checked.
+ *
+ * Defining MY_SCAN_PORTABLE forces the word-at-a-time path, and
+ * MY_SCAN_SSE2 the SSE2 path without AVX2, so that each can be built and
+ * tested on an x86-64 with AVX2 as well.
  */
 
 #include <stddef.h>
@@ -29,6 +40,10 @@
 #if defined(__SSE2__) && !defined(MY_SCAN_PORTABLE)
 #define SCAN_SSE2 1
 #include <emmintrin.h>
+#if defined(__x86_64__) && !defined(MY_SCAN_SSE2)
+#define SCAN_AVX2 1
+#include <immintrin.h>
+#endif
 #endif
 
 #define SCAN_NO_ASAN __attribute__((no_sanitize_address))
@@ -39,6 +54,27 @@ namespace {
 /* The smallest page of any system this runs on; larger pages are multiples
  * of it, so a load inside one such span never touches a second page. */
 enum : uintptr_t { SCAN_PAGE = 4096 };
+
+SCAN_INLINE const char *align_down(const char *p, size_t to)
+{
+	return (const char *)((uintptr_t)p & ~(uintptr_t)(to - 1));
+}
+
+SCAN_INLINE bool aligned_to(const char *p, size_t to)
+{
+	return ((uintptr_t)p & (to - 1)) == 0;
+}
+
+/* Room left in p's page, counting p itself. */
+SCAN_INLINE size_t page_room(const char *p)
+{
+	return SCAN_PAGE - ((uintptr_t)p & (SCAN_PAGE - 1));
+}
+
+namespace base {
+
+#define SCAN_FN SCAN_INLINE
+#define SCAN_CORE SCAN_INLINE
 
 #ifdef SCAN_SSE2
 
@@ -398,379 +434,239 @@ SCAN_INLINE chunk ch_reverse(chunk v)
 
 #endif
 
-enum : size_t { GROUP = 8 * CHUNK };
+#include "scan_core.h"
 
-SCAN_INLINE group grp_load(const char *p)
-{
-	group g = {{ch_load(p), ch_load(p + CHUNK), ch_load(p + 2 * CHUNK), ch_load(p + 3 * CHUNK),
-		    ch_load(p + 4 * CHUNK), ch_load(p + 5 * CHUNK), ch_load(p + 6 * CHUNK),
-		    ch_load(p + 7 * CHUNK)}};
+#undef SCAN_CORE
+#undef SCAN_FN
 
-	return g;
 }
 
-SCAN_INLINE group grp_loadu(const char *p)
-{
-	group g = {{ch_loadu(p), ch_loadu(p + CHUNK), ch_loadu(p + 2 * CHUNK), ch_loadu(p + 3 * CHUNK),
-		    ch_loadu(p + 4 * CHUNK), ch_loadu(p + 5 * CHUNK), ch_loadu(p + 6 * CHUNK),
-		    ch_loadu(p + 7 * CHUNK)}};
+#ifdef SCAN_AVX2
 
-	return g;
+namespace wide {
+
+/* Everything here is built for AVX2 and only ever runs where it exists;
+ * the helpers are inlined into the scanning functions, which are called. */
+#define SCAN_FN inline __attribute__((always_inline, target("avx2")))
+#define SCAN_CORE inline __attribute__((target("avx2")))
+
+typedef __m256i chunk;
+/* One bit per byte of a chunk, bit i for byte i. */
+typedef unsigned int flags;
+enum : size_t { CHUNK = 32 };
+
+SCAN_FN chunk ch_load(const char *p)
+{
+	return _mm256_load_si256((const __m256i *)p);
 }
 
-SCAN_INLINE void grp_storeu(char *p, const group &g)
+SCAN_FN chunk ch_loadu(const char *p)
 {
-	ch_storeu(p, g.v[0]);
-	ch_storeu(p + CHUNK, g.v[1]);
-	ch_storeu(p + 2 * CHUNK, g.v[2]);
-	ch_storeu(p + 3 * CHUNK, g.v[3]);
-	ch_storeu(p + 4 * CHUNK, g.v[4]);
-	ch_storeu(p + 5 * CHUNK, g.v[5]);
-	ch_storeu(p + 6 * CHUNK, g.v[6]);
-	ch_storeu(p + 7 * CHUNK, g.v[7]);
+	return _mm256_loadu_si256((const __m256i *)p);
 }
 
-SCAN_INLINE const char *align_down(const char *p, size_t to)
+SCAN_FN void ch_storeu(char *p, chunk v)
 {
-	return (const char *)((uintptr_t)p & ~(uintptr_t)(to - 1));
+	_mm256_storeu_si256((__m256i *)p, v);
 }
 
-SCAN_INLINE bool aligned_to(const char *p, size_t to)
+SCAN_FN chunk ch_splat(char c)
 {
-	return ((uintptr_t)p & (to - 1)) == 0;
+	return _mm256_set1_epi8(c);
 }
 
-/* Room left in p's page, counting p itself. */
-SCAN_INLINE size_t page_room(const char *p)
+SCAN_FN chunk is_zero(chunk v)
 {
-	return SCAN_PAGE - ((uintptr_t)p & (SCAN_PAGE - 1));
+	return _mm256_cmpeq_epi8(v, _mm256_setzero_si256());
 }
 
-/* The first byte of s that is NUL or equal to c. */
+SCAN_FN flags fl_zero(chunk v)
+{
+	return (flags)_mm256_movemask_epi8(is_zero(v));
+}
+
+SCAN_FN flags fl_eq(chunk v, chunk c)
+{
+	return (flags)_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, c));
+}
+
+/* A NUL in a, or a difference between a and b. */
+SCAN_FN chunk stop2(chunk a, chunk b)
+{
+	return is_zero(_mm256_min_epu8(_mm256_cmpeq_epi8(a, b), a));
+}
+
+SCAN_FN flags fl_stop2(chunk a, chunk b)
+{
+	return (flags)_mm256_movemask_epi8(stop2(a, b));
+}
+
+SCAN_FN flags fl_sep(chunk v)
+{
+	__m256i m = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')),
+				    _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\t')));
+
+	return (flags)_mm256_movemask_epi8(
+		_mm256_or_si256(m, _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))));
+}
+
+SCAN_FN flags fl_not(flags f)
+{
+	return ~f;
+}
+
+SCAN_FN size_t fl_first(flags f)
+{
+	return (size_t)__builtin_ctz(f);
+}
+
+SCAN_FN size_t fl_last(flags f)
+{
+	return (size_t)(31 - __builtin_clz(f));
+}
+
+/* Drops the bytes before byte k (k < CHUNK). */
+SCAN_FN flags fl_from(flags f, size_t k)
+{
+	return f >> k << k;
+}
+
+/* Keeps only the bytes before byte k (k <= CHUNK); a shift by the whole
+ * width of flags would be undefined. */
+SCAN_FN flags fl_below(flags f, size_t k)
+{
+	return k >= CHUNK ? f : f & ((1u << k) - 1u);
+}
+
+SCAN_FN flags fl_prev(flags f, flags in)
+{
+	return (f << 1) | in;
+}
+
+SCAN_FN flags fl_lastbit(flags f)
+{
+	return f >> 31;
+}
+
+/* Counted by hand: a popcount instruction is not implied by AVX2 in every
+ * compiler, and its library fallback is no faster. */
+SCAN_FN size_t fl_count(flags f)
+{
+	f = f - ((f >> 1) & 0x55555555u);
+	f = (f & 0x33333333u) + ((f >> 2) & 0x33333333u);
+	f = (f + (f >> 4)) & 0x0f0f0f0fu;
+	return (f * 0x01010101u) >> 24;
+}
+
+/* As on the base width: each byte compared on its own, merged with OR. */
+struct group {
+	chunk v[8];
+};
+
+SCAN_FN chunk or8(chunk a, chunk b, chunk c, chunk d, chunk e, chunk f, chunk g, chunk h)
+{
+	return _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d)),
+			       _mm256_or_si256(_mm256_or_si256(e, f), _mm256_or_si256(g, h)));
+}
+
+SCAN_FN bool grp_zero(const group &g)
+{
+	const chunk *v = g.v;
+
+	return _mm256_movemask_epi8(or8(is_zero(v[0]), is_zero(v[1]), is_zero(v[2]), is_zero(v[3]),
+					is_zero(v[4]), is_zero(v[5]), is_zero(v[6]),
+					is_zero(v[7]))) != 0;
+}
+
+SCAN_FN chunk zero_or(chunk v, chunk cc)
+{
+	return is_zero(_mm256_min_epu8(v, _mm256_xor_si256(v, cc)));
+}
+
+SCAN_FN bool grp_zero_or(const group &g, chunk cc)
+{
+	const chunk *v = g.v;
+
+	return _mm256_movemask_epi8(or8(zero_or(v[0], cc), zero_or(v[1], cc), zero_or(v[2], cc),
+					zero_or(v[3], cc), zero_or(v[4], cc), zero_or(v[5], cc),
+					zero_or(v[6], cc), zero_or(v[7], cc))) != 0;
+}
+
+SCAN_FN bool grp_eq(const group &g, chunk cc)
+{
+	const chunk *v = g.v;
+
+	return _mm256_movemask_epi8(or8(_mm256_cmpeq_epi8(v[0], cc), _mm256_cmpeq_epi8(v[1], cc),
+					_mm256_cmpeq_epi8(v[2], cc), _mm256_cmpeq_epi8(v[3], cc),
+					_mm256_cmpeq_epi8(v[4], cc), _mm256_cmpeq_epi8(v[5], cc),
+					_mm256_cmpeq_epi8(v[6], cc),
+					_mm256_cmpeq_epi8(v[7], cc))) != 0;
+}
+
+SCAN_FN bool cmp_stop4(chunk a0, chunk a1, chunk a2, chunk a3,
+		       chunk b0, chunk b1, chunk b2, chunk b3)
+{
+	chunk m = _mm256_or_si256(_mm256_or_si256(stop2(a0, b0), stop2(a1, b1)),
+				  _mm256_or_si256(stop2(a2, b2), stop2(a3, b3)));
+
+	return _mm256_movemask_epi8(m) != 0;
+}
+
+#include "scan_core.h"
+
+#undef SCAN_CORE
+#undef SCAN_FN
+
+}
+
+/* Read once from the processor's feature bits, which the compiler's
+ * runtime fills in before any constructor of ours runs. */
+SCAN_INLINE bool wide_ok()
+{
+	return __builtin_cpu_supports("avx2");
+}
+
+#define SCAN_PICK(call) (wide_ok() ? wide::call : base::call)
+#else
+#define SCAN_PICK(call) (base::call)
+#endif
+
+using base::CHUNK;
+using base::chunk;
+using base::ch_loadu;
+using base::ch_storeu;
+using base::ch_reverse;
+using base::copy_bytes;
+using base::skip_seps;
+using base::word_end;
+using base::count_words;
+
 SCAN_NO_ASAN SCAN_INLINE const char *scan_stop(const char *s, char c)
 {
-	chunk cc = ch_splat(c);
-	const char *p = align_down(s, CHUNK);
-	chunk v = ch_load(p);
-	flags f = fl_from(fl_zero(v) | fl_eq(v, cc), (size_t)(s - p));
-
-	for (;;) {
-		if (f)
-			return p + fl_first(f);
-		p += CHUNK;
-		if (aligned_to(p, GROUP))
-			break;
-		v = ch_load(p);
-		f = fl_zero(v) | fl_eq(v, cc);
-	}
-	while (!grp_zero_or(grp_load(p), cc))
-		p += GROUP;
-	for (;; p += CHUNK) {
-		v = ch_load(p);
-		f = fl_zero(v) | fl_eq(v, cc);
-		if (f)
-			return p + fl_first(f);
-	}
+	return SCAN_PICK(scan_stop(s, c));
 }
 
-/* The last byte of s equal to c, or NULL; the NUL is never found. */
 SCAN_NO_ASAN SCAN_INLINE const char *scan_last(const char *s, char c)
 {
-	chunk cc = ch_splat(c);
-	const char *p = align_down(s, CHUNK);
-	const char *hit_at = NULL;
-	flags hit = 0;
-	chunk v = ch_load(p);
-	size_t skip = (size_t)(s - p);
-	flags z = fl_from(fl_zero(v), skip);
-	flags m = fl_from(fl_eq(v, cc), skip);
-
-	while (!z) {
-		if (m) {
-			hit_at = p;
-			hit = m;
-		}
-		p += CHUNK;
-		v = ch_load(p);
-		z = fl_zero(v);
-		m = fl_eq(v, cc);
-		if (z || !aligned_to(p, GROUP))
-			continue;
-		for (;; p += GROUP) {
-			group g = grp_load(p);
-
-			if (grp_zero(g))
-				break;
-			if (!grp_eq(g, cc))
-				continue;
-			for (size_t k = 8; k-- > 0;) {
-				hit = fl_eq(ch_load(p + k * CHUNK), cc);
-				if (hit) {
-					hit_at = p + k * CHUNK;
-					break;
-				}
-			}
-		}
-		v = ch_load(p);
-		z = fl_zero(v);
-		m = fl_eq(v, cc);
-	}
-	m = fl_below(m, fl_first(z));
-	if (m)
-		return p + fl_last(m);
-	return hit ? hit_at + fl_last(hit) : NULL;
+	return SCAN_PICK(scan_last(s, c));
 }
 
-/* min(n, length of s); no chunk is loaded whose bytes all lie past s + n,
- * so s need not be terminated within its first n bytes. */
 SCAN_NO_ASAN SCAN_INLINE size_t scan_len_max(const char *s, size_t n)
 {
-	const char *p = align_down(s, CHUNK);
-	size_t skip = (size_t)(s - p);
-	size_t room = n + skip;	/* bytes from p that may decide */
-	flags z;
-
-	if (!n)
-		return 0;
-	z = fl_from(fl_zero(ch_load(p)), skip);
-	while (!z) {
-		if (room <= CHUNK)
-			return n;
-		p += CHUNK;
-		room -= CHUNK;
-		if (aligned_to(p, GROUP)) {
-			for (; room > GROUP; p += GROUP, room -= GROUP)
-				if (grp_zero(grp_load(p)))
-					break;
-		}
-		z = fl_zero(ch_load(p));
-	}
-	if (fl_first(z) >= room)
-		return n;
-	return (size_t)(p - s) + fl_first(z);
+	return SCAN_PICK(scan_len_max(s, n));
 }
 
-/* Copies the n bytes at src to dst; reads and writes nothing else. It
- * carries the mark of the routines that use it because GCC's sanitizer
- * pass fails on a checked helper inlined into an unchecked routine;
- * inlined into a checked routine (my_strdup) it is checked with it. */
-SCAN_NO_ASAN SCAN_INLINE void copy_bytes(char *dst, const char *src, size_t n)
-{
-	typedef uint64_t __attribute__((may_alias, aligned(1))) u64;
-	typedef uint32_t __attribute__((may_alias, aligned(1))) u32;
-	typedef uint16_t __attribute__((may_alias, aligned(1))) u16;
-	size_t i = 0;
-
-	if (n >= CHUNK) {
-		for (; n - i >= GROUP; i += GROUP)
-			grp_storeu(dst + i, grp_loadu(src + i));
-		for (; n - i >= CHUNK; i += CHUNK)
-			ch_storeu(dst + i, ch_loadu(src + i));
-		/* The last chunk ends at n and may cover bytes already copied. */
-		if (i < n)
-			ch_storeu(dst + n - CHUNK, ch_loadu(src + n - CHUNK));
-		return;
-	}
-	/* Below a chunk: two overlapping pieces of the largest size that fits. */
-	if (n >= 8) {
-		u64 x = *(const u64 *)src, y = *(const u64 *)(src + n - 8);
-
-		*(u64 *)dst = x;
-		*(u64 *)(dst + n - 8) = y;
-	} else if (n >= 4) {
-		u32 x = *(const u32 *)src, y = *(const u32 *)(src + n - 4);
-
-		*(u32 *)dst = x;
-		*(u32 *)(dst + n - 4) = y;
-	} else if (n >= 2) {
-		u16 x = *(const u16 *)src, y = *(const u16 *)(src + n - 2);
-
-		*(u16 *)dst = x;
-		*(u16 *)(dst + n - 2) = y;
-	} else if (n) {
-		*dst = *src;
-	}
-}
-
-/* Copies the bytes of src before its NUL, at most n of them, to dst in one
- * pass and returns their count. Writes nothing else, no NUL either; like
- * scan_len_max it loads no chunk that lies wholly past src + n. */
 SCAN_NO_ASAN SCAN_INLINE size_t copy_max(char *dst, const char *src, size_t n)
 {
-	const char *p = align_down(src, CHUNK);
-	size_t skip = (size_t)(src - p);
-	size_t room;	/* bytes from p that the bound lets in */
-	size_t end;	/* bytes of the last chunk to take */
-	size_t len;
-	chunk v;
-	flags z;
-
-	if (!n)
-		return 0;
-	if (n > PTRDIFF_MAX)
-		n = PTRDIFF_MAX;
-	room = n + skip;
-	z = fl_from(fl_zero(ch_load(p)), skip);
-	if (z || room <= CHUNK) {
-		end = z ? fl_first(z) : CHUNK;
-		len = (end < room ? end : room) - skip;
-		copy_bytes(dst, src, len);
-		return len;
-	}
-	v = ch_load(p + CHUNK);
-	z = fl_zero(v);
-	if (z || room <= 2 * CHUNK) {
-		end = CHUNK + (z ? fl_first(z) : CHUNK);
-		len = (end < room ? end : room) - skip;
-		copy_bytes(dst, src, len);
-		return len;
-	}
-	/* More than a chunk to copy: its first chunk may be loaded whole. */
-	ch_storeu(dst, ch_loadu(src));
-	p += CHUNK;
-	room -= CHUNK;
-	for (;;) {
-		ch_storeu(dst + (p - src), v);
-		p += CHUNK;
-		room -= CHUNK;
-		if (aligned_to(p, GROUP)) {
-			for (; room >= GROUP; p += GROUP, room -= GROUP) {
-				group g = grp_load(p);
-
-				if (grp_zero(g))
-					break;
-				grp_storeu(dst + (p - src), g);
-			}
-		}
-		if (!room)
-			return (size_t)(p - src);
-		v = ch_load(p);
-		z = fl_zero(v);
-		if (z || room <= CHUNK)
-			break;
-	}
-	end = z ? fl_first(z) : CHUNK;
-	len = (size_t)(p - src) + (end < room ? end : room);
-	/* The chunk that ends with the last byte, over bytes already copied. */
-	ch_storeu(dst + len - CHUNK, ch_loadu(src + len - CHUNK));
-	return len;
+	return SCAN_PICK(copy_max(dst, src, n));
 }
 
-/* The sign of the first difference in the first n bytes of a and b, as
- * the library compares: signed bytes, a NUL deciding by length. Loads are
- * unaligned here, since a and b rarely share an alignment, but a load is
- * only made from a byte that may be read and never runs into the next
- * page; the few bytes before a page's end are taken one at a time. */
 SCAN_NO_ASAN SCAN_INLINE int scan_compare(const char *a, const char *b, size_t n)
 {
-	size_t i = 0;
-
-	for (;;) {
-		size_t left = n - i;
-		size_t room, stop;
-
-		if (!left)
-			return 0;
-		room = page_room(a + i) < page_room(b + i) ? page_room(a + i) : page_room(b + i);
-		if (room < CHUNK) {
-			for (stop = i + (room < left ? room : left); i < stop; i++)
-				if (!a[i] || a[i] != b[i])
-					goto decide;
-			continue;
-		}
-		if (left < CHUNK) {
-			flags f = fl_below(fl_stop2(ch_loadu(a + i), ch_loadu(b + i)), left);
-
-			if (!f)
-				return 0;
-			i += fl_first(f);
-			goto decide;
-		}
-		stop = i + (room < left ? room : left);
-		for (; stop - i >= 4 * CHUNK; i += 4 * CHUNK) {
-			chunk a0 = ch_loadu(a + i), a1 = ch_loadu(a + i + CHUNK);
-			chunk a2 = ch_loadu(a + i + 2 * CHUNK), a3 = ch_loadu(a + i + 3 * CHUNK);
-			chunk b0 = ch_loadu(b + i), b1 = ch_loadu(b + i + CHUNK);
-			chunk b2 = ch_loadu(b + i + 2 * CHUNK), b3 = ch_loadu(b + i + 3 * CHUNK);
-
-			if (cmp_stop4(a0, a1, a2, a3, b0, b1, b2, b3))
-				break;
-		}
-		for (; stop - i >= CHUNK; i += CHUNK) {
-			flags f = fl_stop2(ch_loadu(a + i), ch_loadu(b + i));
-
-			if (f) {
-				i += fl_first(f);
-				goto decide;
-			}
-		}
-	}
-decide:
-	{
-		signed char ca = (signed char)a[i];
-		signed char cb = (signed char)b[i];
-
-		if (!ca || !cb)
-			return (ca == cb) ? 0 : (ca ? 1 : -1);
-		return ca < cb ? -1 : 1;
-	}
+	return SCAN_PICK(scan_compare(a, b, n));
 }
 
-/* The first byte of s that is not a separator (tab, space, newline); the
- * NUL is not one. */
-SCAN_NO_ASAN SCAN_INLINE const char *skip_seps(const char *s)
-{
-	const char *p = align_down(s, CHUNK);
-	flags f = fl_from(fl_not(fl_sep(ch_load(p))), (size_t)(s - p));
-
-	while (!f) {
-		p += CHUNK;
-		f = fl_not(fl_sep(ch_load(p)));
-	}
-	return p + fl_first(f);
-}
-
-/* The first byte of s that is a separator or the NUL. */
-SCAN_NO_ASAN SCAN_INLINE const char *word_end(const char *s)
-{
-	const char *p = align_down(s, CHUNK);
-	chunk v = ch_load(p);
-	flags f = fl_from(fl_sep(v) | fl_zero(v), (size_t)(s - p));
-
-	while (!f) {
-		p += CHUNK;
-		v = ch_load(p);
-		f = fl_sep(v) | fl_zero(v);
-	}
-	return p + fl_first(f);
-}
-
-/* The number of words of s: a word starts at each byte that is neither a
- * separator nor the NUL and follows a separator or the start. */
-SCAN_NO_ASAN SCAN_INLINE size_t count_words(const char *s)
-{
-	const char *p = align_down(s, CHUNK);
-	size_t skip = (size_t)(s - p);
-	chunk v = ch_load(p);
-	flags z = fl_from(fl_zero(v), skip);
-	/* The bytes before s count as separators. */
-	flags sep = fl_sep(v) | fl_not(fl_from(fl_not(0), skip));
-	flags in = 1;
-	size_t words = 0;
-
-	for (;;) {
-		flags starts = fl_not(sep) & fl_prev(sep, in);
-
-		if (z)
-			return words + fl_count(fl_below(starts, fl_first(z)));
-		words += fl_count(starts);
-		in = fl_lastbit(sep);
-		p += CHUNK;
-		v = ch_load(p);
-		z = fl_zero(v);
-		sep = fl_sep(v);
-	}
-}
+#undef SCAN_PICK
 
 }
 

@@ -1,0 +1,373 @@
+/*
+ * The scanning code of scan.h, written over its chunk primitives and
+ * included once for each chunk width, inside that width's namespace, with
+ * SCAN_FN (helpers, always inlined) and SCAN_CORE (the scanning functions)
+ * defined for it. No guard: each inclusion is meant.
+ */
+
+enum : size_t { GROUP = 8 * CHUNK };
+
+SCAN_FN group grp_load(const char *p)
+{
+	group g = {{ch_load(p), ch_load(p + CHUNK), ch_load(p + 2 * CHUNK), ch_load(p + 3 * CHUNK),
+		    ch_load(p + 4 * CHUNK), ch_load(p + 5 * CHUNK), ch_load(p + 6 * CHUNK),
+		    ch_load(p + 7 * CHUNK)}};
+
+	return g;
+}
+
+SCAN_FN group grp_loadu(const char *p)
+{
+	group g = {{ch_loadu(p), ch_loadu(p + CHUNK), ch_loadu(p + 2 * CHUNK), ch_loadu(p + 3 * CHUNK),
+		    ch_loadu(p + 4 * CHUNK), ch_loadu(p + 5 * CHUNK), ch_loadu(p + 6 * CHUNK),
+		    ch_loadu(p + 7 * CHUNK)}};
+
+	return g;
+}
+
+SCAN_FN void grp_storeu(char *p, const group &g)
+{
+	ch_storeu(p, g.v[0]);
+	ch_storeu(p + CHUNK, g.v[1]);
+	ch_storeu(p + 2 * CHUNK, g.v[2]);
+	ch_storeu(p + 3 * CHUNK, g.v[3]);
+	ch_storeu(p + 4 * CHUNK, g.v[4]);
+	ch_storeu(p + 5 * CHUNK, g.v[5]);
+	ch_storeu(p + 6 * CHUNK, g.v[6]);
+	ch_storeu(p + 7 * CHUNK, g.v[7]);
+}
+
+/* The first byte of s that is NUL or equal to c. */
+SCAN_NO_ASAN SCAN_CORE const char *scan_stop(const char *s, char c)
+{
+	chunk cc = ch_splat(c);
+	const char *p = align_down(s, CHUNK);
+	chunk v = ch_load(p);
+	flags f = fl_from(fl_zero(v) | fl_eq(v, cc), (size_t)(s - p));
+
+	for (;;) {
+		if (f)
+			return p + fl_first(f);
+		p += CHUNK;
+		if (aligned_to(p, GROUP))
+			break;
+		v = ch_load(p);
+		f = fl_zero(v) | fl_eq(v, cc);
+	}
+	while (!grp_zero_or(grp_load(p), cc))
+		p += GROUP;
+	for (;; p += CHUNK) {
+		v = ch_load(p);
+		f = fl_zero(v) | fl_eq(v, cc);
+		if (f)
+			return p + fl_first(f);
+	}
+}
+
+/* The last byte of s equal to c, or NULL; the NUL is never found. */
+SCAN_NO_ASAN SCAN_CORE const char *scan_last(const char *s, char c)
+{
+	chunk cc = ch_splat(c);
+	const char *p = align_down(s, CHUNK);
+	const char *hit_at = NULL;
+	flags hit = 0;
+	chunk v = ch_load(p);
+	size_t skip = (size_t)(s - p);
+	flags z = fl_from(fl_zero(v), skip);
+	flags m = fl_from(fl_eq(v, cc), skip);
+
+	while (!z) {
+		if (m) {
+			hit_at = p;
+			hit = m;
+		}
+		p += CHUNK;
+		v = ch_load(p);
+		z = fl_zero(v);
+		m = fl_eq(v, cc);
+		if (z || !aligned_to(p, GROUP))
+			continue;
+		for (;; p += GROUP) {
+			group g = grp_load(p);
+
+			if (grp_zero(g))
+				break;
+			if (!grp_eq(g, cc))
+				continue;
+			for (size_t k = 8; k-- > 0;) {
+				hit = fl_eq(ch_load(p + k * CHUNK), cc);
+				if (hit) {
+					hit_at = p + k * CHUNK;
+					break;
+				}
+			}
+		}
+		v = ch_load(p);
+		z = fl_zero(v);
+		m = fl_eq(v, cc);
+	}
+	m = fl_below(m, fl_first(z));
+	if (m)
+		return p + fl_last(m);
+	return hit ? hit_at + fl_last(hit) : NULL;
+}
+
+/* min(n, length of s); no chunk is loaded whose bytes all lie past s + n,
+ * so s need not be terminated within its first n bytes. */
+SCAN_NO_ASAN SCAN_CORE size_t scan_len_max(const char *s, size_t n)
+{
+	const char *p = align_down(s, CHUNK);
+	size_t skip = (size_t)(s - p);
+	size_t room = n + skip;	/* bytes from p that may decide */
+	flags z;
+
+	if (!n)
+		return 0;
+	z = fl_from(fl_zero(ch_load(p)), skip);
+	while (!z) {
+		if (room <= CHUNK)
+			return n;
+		p += CHUNK;
+		room -= CHUNK;
+		if (aligned_to(p, GROUP)) {
+			for (; room > GROUP; p += GROUP, room -= GROUP)
+				if (grp_zero(grp_load(p)))
+					break;
+		}
+		z = fl_zero(ch_load(p));
+	}
+	if (fl_first(z) >= room)
+		return n;
+	return (size_t)(p - s) + fl_first(z);
+}
+
+/* Copies the n bytes at src to dst; reads and writes nothing else. It
+ * carries the mark of the routines that use it because GCC's sanitizer
+ * pass fails on a checked helper inlined into an unchecked routine;
+ * inlined into a checked routine (my_strdup) it is checked with it. */
+SCAN_NO_ASAN SCAN_FN void copy_bytes(char *dst, const char *src, size_t n)
+{
+	typedef uint64_t __attribute__((may_alias, aligned(1))) u64;
+	typedef uint32_t __attribute__((may_alias, aligned(1))) u32;
+	typedef uint16_t __attribute__((may_alias, aligned(1))) u16;
+	size_t i = 0;
+
+	if (n >= CHUNK) {
+		for (; n - i >= GROUP; i += GROUP)
+			grp_storeu(dst + i, grp_loadu(src + i));
+		for (; n - i >= CHUNK; i += CHUNK)
+			ch_storeu(dst + i, ch_loadu(src + i));
+		/* The last chunk ends at n and may cover bytes already copied. */
+		if (i < n)
+			ch_storeu(dst + n - CHUNK, ch_loadu(src + n - CHUNK));
+		return;
+	}
+	/* Below a chunk: two overlapping pieces of the largest size that fits
+	 * (of two words each where a chunk is wider than 16 bytes). */
+	if (n >= 16) {
+		u64 w = *(const u64 *)src, x = *(const u64 *)(src + 8);
+		u64 y = *(const u64 *)(src + n - 16), z = *(const u64 *)(src + n - 8);
+
+		*(u64 *)dst = w;
+		*(u64 *)(dst + 8) = x;
+		*(u64 *)(dst + n - 16) = y;
+		*(u64 *)(dst + n - 8) = z;
+	} else if (n >= 8) {
+		u64 x = *(const u64 *)src, y = *(const u64 *)(src + n - 8);
+
+		*(u64 *)dst = x;
+		*(u64 *)(dst + n - 8) = y;
+	} else if (n >= 4) {
+		u32 x = *(const u32 *)src, y = *(const u32 *)(src + n - 4);
+
+		*(u32 *)dst = x;
+		*(u32 *)(dst + n - 4) = y;
+	} else if (n >= 2) {
+		u16 x = *(const u16 *)src, y = *(const u16 *)(src + n - 2);
+
+		*(u16 *)dst = x;
+		*(u16 *)(dst + n - 2) = y;
+	} else if (n) {
+		*dst = *src;
+	}
+}
+
+/* Copies the bytes of src before its NUL, at most n of them, to dst in one
+ * pass and returns their count. Writes nothing else, no NUL either; like
+ * scan_len_max it loads no chunk that lies wholly past src + n. */
+SCAN_NO_ASAN SCAN_CORE size_t copy_max(char *dst, const char *src, size_t n)
+{
+	const char *p = align_down(src, CHUNK);
+	size_t skip = (size_t)(src - p);
+	size_t room;	/* bytes from p that the bound lets in */
+	size_t end;	/* bytes of the last chunk to take */
+	size_t len;
+	chunk v;
+	flags z;
+
+	if (!n)
+		return 0;
+	if (n > PTRDIFF_MAX)
+		n = PTRDIFF_MAX;
+	room = n + skip;
+	z = fl_from(fl_zero(ch_load(p)), skip);
+	if (z || room <= CHUNK) {
+		end = z ? fl_first(z) : CHUNK;
+		len = (end < room ? end : room) - skip;
+		copy_bytes(dst, src, len);
+		return len;
+	}
+	v = ch_load(p + CHUNK);
+	z = fl_zero(v);
+	if (z || room <= 2 * CHUNK) {
+		end = CHUNK + (z ? fl_first(z) : CHUNK);
+		len = (end < room ? end : room) - skip;
+		copy_bytes(dst, src, len);
+		return len;
+	}
+	/* More than a chunk to copy: its first chunk may be loaded whole. */
+	ch_storeu(dst, ch_loadu(src));
+	p += CHUNK;
+	room -= CHUNK;
+	for (;;) {
+		ch_storeu(dst + (p - src), v);
+		p += CHUNK;
+		room -= CHUNK;
+		if (aligned_to(p, GROUP)) {
+			for (; room >= GROUP; p += GROUP, room -= GROUP) {
+				group g = grp_load(p);
+
+				if (grp_zero(g))
+					break;
+				grp_storeu(dst + (p - src), g);
+			}
+		}
+		if (!room)
+			return (size_t)(p - src);
+		v = ch_load(p);
+		z = fl_zero(v);
+		if (z || room <= CHUNK)
+			break;
+	}
+	end = z ? fl_first(z) : CHUNK;
+	len = (size_t)(p - src) + (end < room ? end : room);
+	/* The chunk that ends with the last byte, over bytes already copied. */
+	ch_storeu(dst + len - CHUNK, ch_loadu(src + len - CHUNK));
+	return len;
+}
+
+/* The sign of the first difference in the first n bytes of a and b, as
+ * the library compares: signed bytes, a NUL deciding by length. Loads are
+ * unaligned here, since a and b rarely share an alignment, but a load is
+ * only made from a byte that may be read and never runs into the next
+ * page; the few bytes before a page's end are taken one at a time. */
+SCAN_NO_ASAN SCAN_CORE int scan_compare(const char *a, const char *b, size_t n)
+{
+	size_t i = 0;
+
+	for (;;) {
+		size_t left = n - i;
+		size_t room, stop;
+
+		if (!left)
+			return 0;
+		room = page_room(a + i) < page_room(b + i) ? page_room(a + i) : page_room(b + i);
+		if (room < CHUNK) {
+			for (stop = i + (room < left ? room : left); i < stop; i++)
+				if (!a[i] || a[i] != b[i])
+					goto decide;
+			continue;
+		}
+		if (left < CHUNK) {
+			flags f = fl_below(fl_stop2(ch_loadu(a + i), ch_loadu(b + i)), left);
+
+			if (!f)
+				return 0;
+			i += fl_first(f);
+			goto decide;
+		}
+		stop = i + (room < left ? room : left);
+		for (; stop - i >= 4 * CHUNK; i += 4 * CHUNK) {
+			chunk a0 = ch_loadu(a + i), a1 = ch_loadu(a + i + CHUNK);
+			chunk a2 = ch_loadu(a + i + 2 * CHUNK), a3 = ch_loadu(a + i + 3 * CHUNK);
+			chunk b0 = ch_loadu(b + i), b1 = ch_loadu(b + i + CHUNK);
+			chunk b2 = ch_loadu(b + i + 2 * CHUNK), b3 = ch_loadu(b + i + 3 * CHUNK);
+
+			if (cmp_stop4(a0, a1, a2, a3, b0, b1, b2, b3))
+				break;
+		}
+		for (; stop - i >= CHUNK; i += CHUNK) {
+			flags f = fl_stop2(ch_loadu(a + i), ch_loadu(b + i));
+
+			if (f) {
+				i += fl_first(f);
+				goto decide;
+			}
+		}
+	}
+decide:
+	{
+		signed char ca = (signed char)a[i];
+		signed char cb = (signed char)b[i];
+
+		if (!ca || !cb)
+			return (ca == cb) ? 0 : (ca ? 1 : -1);
+		return ca < cb ? -1 : 1;
+	}
+}
+
+/* The first byte of s that is not a separator (tab, space, newline); the
+ * NUL is not one. */
+SCAN_NO_ASAN SCAN_CORE const char *skip_seps(const char *s)
+{
+	const char *p = align_down(s, CHUNK);
+	flags f = fl_from(fl_not(fl_sep(ch_load(p))), (size_t)(s - p));
+
+	while (!f) {
+		p += CHUNK;
+		f = fl_not(fl_sep(ch_load(p)));
+	}
+	return p + fl_first(f);
+}
+
+/* The first byte of s that is a separator or the NUL. */
+SCAN_NO_ASAN SCAN_CORE const char *word_end(const char *s)
+{
+	const char *p = align_down(s, CHUNK);
+	chunk v = ch_load(p);
+	flags f = fl_from(fl_sep(v) | fl_zero(v), (size_t)(s - p));
+
+	while (!f) {
+		p += CHUNK;
+		v = ch_load(p);
+		f = fl_sep(v) | fl_zero(v);
+	}
+	return p + fl_first(f);
+}
+
+/* The number of words of s: a word starts at each byte that is neither a
+ * separator nor the NUL and follows a separator or the start. */
+SCAN_NO_ASAN SCAN_CORE size_t count_words(const char *s)
+{
+	const char *p = align_down(s, CHUNK);
+	size_t skip = (size_t)(s - p);
+	chunk v = ch_load(p);
+	flags z = fl_from(fl_zero(v), skip);
+	/* The bytes before s count as separators. */
+	flags sep = fl_sep(v) | fl_not(fl_from(fl_not(0), skip));
+	flags in = 1;
+	size_t words = 0;
+
+	for (;;) {
+		flags starts = fl_not(sep) & fl_prev(sep, in);
+
+		if (z)
+			return words + fl_count(fl_below(starts, fl_first(z)));
+		words += fl_count(starts);
+		in = fl_lastbit(sep);
+		p += CHUNK;
+		v = ch_load(p);
+		z = fl_zero(v);
+		sep = fl_sep(v);
+	}
+}
