@@ -260,7 +260,9 @@ SCAN_NO_ASAN SCAN_CORE size_t copy_max(char *dst, const char *src, size_t n)
  * the library compares: signed bytes, a NUL deciding by length. Loads are
  * unaligned here, since a and b rarely share an alignment, but a load is
  * only made from a byte that may be read and never runs into the next
- * page; the few bytes before a page's end are taken one at a time. */
+ * page. Before a page's end, the last chunk is taken back over bytes
+ * already compared; only when the strings begin there too are the few
+ * bytes before that end taken one at a time. */
 SCAN_NO_ASAN SCAN_CORE int scan_compare(const char *a, const char *b, size_t n)
 {
 	size_t i = 0;
@@ -273,9 +275,25 @@ SCAN_NO_ASAN SCAN_CORE int scan_compare(const char *a, const char *b, size_t n)
 			return 0;
 		room = page_room(a + i) < page_room(b + i) ? page_room(a + i) : page_room(b + i);
 		if (room < CHUNK) {
-			for (stop = i + (room < left ? room : left); i < stop; i++)
-				if (!a[i] || a[i] != b[i])
-					goto decide;
+			size_t take = room < left ? room : left;
+			size_t back = CHUNK - room;
+			flags f;
+
+			if (i < back) {
+				for (stop = i + take; i < stop; i++)
+					if (!a[i] || a[i] != b[i])
+						goto decide;
+				continue;
+			}
+			/* The chunk that ends at the page's end: the bytes it takes
+			 * before i were compared already, and found equal. */
+			f = fl_stop2(ch_loadu(a + i - back), ch_loadu(b + i - back));
+			f = fl_below(fl_from(f, back), back + take);
+			if (f) {
+				i = i - back + fl_first(f);
+				goto decide;
+			}
+			i += take;
 			continue;
 		}
 		if (left < CHUNK) {

@@ -508,6 +508,29 @@ TEST(Differential, StrncmpAtThePageEdges)
 	}
 }
 
+/* Both strings end at a page's end; they part in one of the last 40 bytes
+ * (to a lower byte, a higher one, or a NUL), where the comparison has to
+ * stop short of the page and go back over bytes it has passed. */
+TEST(Differential, StrncmpPartingJustBeforeThePageEdge)
+{
+	guarded ga, gb;
+
+	for (size_t len : {40u, 47u, 64u, 100u, 1000u}) {
+		std::string t = text(len, 33);
+
+		for (size_t d = len - 40; d < len; d++)
+			for (char to : {'\x01', '\x7e', '\0'}) {
+				std::string u = t;
+
+				u[d] = to;
+				for (long n : {(long)d, (long)d + 1, (long)len, (long)INT_MAX}) {
+					check_compare(ga.at_end(z(t)), gb.at_end(z(u)), n);
+					check_compare(gb.at_end(z(u)), ga.at_end(z(t)), n);
+				}
+			}
+	}
+}
+
 /* ---- joining ---- */
 
 void check_concat(const char *a, const char *b, long n)
