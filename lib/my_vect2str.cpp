@@ -20,8 +20,10 @@ SCAN_NO_ASAN char *my_vect2str(char *const *vect)
 	if (!res)
 		return NULL;
 	d = res;
+	/* Words are short: the base width, inlined, beats a call to the wide
+	 * one for each of them. */
 	for (; *vect; vect++) {
-		d += copy_max(d, *vect, PTRDIFF_MAX);
+		d += base::copy_max(d, *vect, PTRDIFF_MAX);
 		*d++ = ' ';
 	}
 	d[-1] = '\0';
