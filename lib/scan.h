@@ -619,8 +619,9 @@ SCAN_FN bool cmp_stop4(chunk a0, chunk a1, chunk a2, chunk a3,
 
 }
 
-/* Read once from the processor's feature bits, which the compiler's
- * runtime fills in before any constructor of ours runs. */
+/* The compiler's runtime fills in the processor's feature bits at start-up
+ * (AVX2 counted only when the system saves the wide registers); testing
+ * one costs a load and a branch per call. */
 SCAN_INLINE bool wide_ok()
 {
 	return __builtin_cpu_supports("avx2");
