@@ -103,28 +103,34 @@ SCAN_INLINE chunk ch_splat(char c)
 	return _mm_set1_epi8(c);
 }
 
-SCAN_INLINE flags fl_zero(chunk v)
+SCAN_INLINE chunk v_zero()
 {
-	return (flags)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()));
+	return _mm_setzero_si128();
 }
 
-SCAN_INLINE flags fl_eq(chunk v, chunk c)
+SCAN_INLINE chunk v_or(chunk a, chunk b)
 {
-	return (flags)_mm_movemask_epi8(_mm_cmpeq_epi8(v, c));
+	return _mm_or_si128(a, b);
 }
 
-/* Bytes that are NUL in a or differ between a and b. */
-SCAN_INLINE flags fl_stop2(chunk a, chunk b)
+SCAN_INLINE chunk v_xor(chunk a, chunk b)
 {
-	return fl_zero(_mm_min_epu8(_mm_cmpeq_epi8(a, b), a));
+	return _mm_xor_si128(a, b);
 }
 
-SCAN_INLINE flags fl_sep(chunk v)
+SCAN_INLINE chunk v_eq(chunk a, chunk b)
 {
-	__m128i m = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
-				 _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+	return _mm_cmpeq_epi8(a, b);
+}
 
-	return (flags)_mm_movemask_epi8(_mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+SCAN_INLINE chunk v_min(chunk a, chunk b)
+{
+	return _mm_min_epu8(a, b);
+}
+
+SCAN_INLINE flags v_mask(chunk v)
+{
+	return (flags)_mm_movemask_epi8(v);
 }
 
 SCAN_INLINE flags fl_not(flags f)
@@ -174,79 +180,7 @@ SCAN_INLINE size_t fl_count(flags f)
 	return (f + (f >> 8)) & 0x1fu;
 }
 
-/* Tests over eight chunks at once (a group): a zero byte among them, a
- * byte that is zero or equal to cc, a byte equal to cc.
- *
- * Each byte is compared on its own and the results are merged with OR,
- * never with a byte-wise minimum across chunks: a memory checker that
- * tracks which bytes are initialised (memcheck) then still knows the
- * answer from the byte that decides it, even when the group's bytes after
- * the NUL were never written. */
-struct group {
-	chunk v[8];
-};
-
-SCAN_INLINE chunk or8(chunk a, chunk b, chunk c, chunk d, chunk e, chunk f, chunk g, chunk h)
-{
-	return _mm_or_si128(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)),
-			    _mm_or_si128(_mm_or_si128(e, f), _mm_or_si128(g, h)));
-}
-
-SCAN_INLINE chunk is_zero(chunk v)
-{
-	return _mm_cmpeq_epi8(v, _mm_setzero_si128());
-}
-
-SCAN_INLINE bool grp_zero(const group &g)
-{
-	const chunk *v = g.v;
-
-	return _mm_movemask_epi8(or8(is_zero(v[0]), is_zero(v[1]), is_zero(v[2]), is_zero(v[3]),
-				     is_zero(v[4]), is_zero(v[5]), is_zero(v[6]),
-				     is_zero(v[7]))) != 0;
-}
-
-/* A byte that is zero or cc becomes zero in min(v, v ^ cc); the minimum is
- * taken within one chunk, byte by byte. */
-SCAN_INLINE chunk zero_or(chunk v, chunk cc)
-{
-	return is_zero(_mm_min_epu8(v, _mm_xor_si128(v, cc)));
-}
-
-SCAN_INLINE bool grp_zero_or(const group &g, chunk cc)
-{
-	const chunk *v = g.v;
-
-	return _mm_movemask_epi8(or8(zero_or(v[0], cc), zero_or(v[1], cc), zero_or(v[2], cc),
-				     zero_or(v[3], cc), zero_or(v[4], cc), zero_or(v[5], cc),
-				     zero_or(v[6], cc), zero_or(v[7], cc))) != 0;
-}
-
-SCAN_INLINE bool grp_eq(const group &g, chunk cc)
-{
-	const chunk *v = g.v;
-	chunk m0 = _mm_or_si128(_mm_cmpeq_epi8(v[0], cc), _mm_cmpeq_epi8(v[1], cc));
-	chunk m1 = _mm_or_si128(_mm_cmpeq_epi8(v[2], cc), _mm_cmpeq_epi8(v[3], cc));
-	chunk m2 = _mm_or_si128(_mm_cmpeq_epi8(v[4], cc), _mm_cmpeq_epi8(v[5], cc));
-	chunk m3 = _mm_or_si128(_mm_cmpeq_epi8(v[6], cc), _mm_cmpeq_epi8(v[7], cc));
-
-	return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(m0, m1), _mm_or_si128(m2, m3))) != 0;
-}
-
-/* Four chunks of a against four of b: a zero byte in a, or a difference. */
-SCAN_INLINE chunk stop2(chunk a, chunk b)
-{
-	return is_zero(_mm_min_epu8(_mm_cmpeq_epi8(a, b), a));
-}
-
-SCAN_INLINE bool cmp_stop4(chunk a0, chunk a1, chunk a2, chunk a3,
-			   chunk b0, chunk b1, chunk b2, chunk b3)
-{
-	chunk m = _mm_or_si128(_mm_or_si128(stop2(a0, b0), stop2(a1, b1)),
-			       _mm_or_si128(stop2(a2, b2), stop2(a3, b3)));
-
-	return _mm_movemask_epi8(m) != 0;
-}
+#include "scan_vec.h"
 
 /* The bytes of a chunk in reverse order: dwords, then the halves of each
  * dword, then the bytes of each half. */
@@ -475,39 +409,34 @@ SCAN_FN chunk ch_splat(char c)
 	return _mm256_set1_epi8(c);
 }
 
-SCAN_FN chunk is_zero(chunk v)
+SCAN_FN chunk v_zero()
 {
-	return _mm256_cmpeq_epi8(v, _mm256_setzero_si256());
+	return _mm256_setzero_si256();
 }
 
-SCAN_FN flags fl_zero(chunk v)
+SCAN_FN chunk v_or(chunk a, chunk b)
 {
-	return (flags)_mm256_movemask_epi8(is_zero(v));
+	return _mm256_or_si256(a, b);
 }
 
-SCAN_FN flags fl_eq(chunk v, chunk c)
+SCAN_FN chunk v_xor(chunk a, chunk b)
 {
-	return (flags)_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, c));
+	return _mm256_xor_si256(a, b);
 }
 
-/* A NUL in a, or a difference between a and b. */
-SCAN_FN chunk stop2(chunk a, chunk b)
+SCAN_FN chunk v_eq(chunk a, chunk b)
 {
-	return is_zero(_mm256_min_epu8(_mm256_cmpeq_epi8(a, b), a));
+	return _mm256_cmpeq_epi8(a, b);
 }
 
-SCAN_FN flags fl_stop2(chunk a, chunk b)
+SCAN_FN chunk v_min(chunk a, chunk b)
 {
-	return (flags)_mm256_movemask_epi8(stop2(a, b));
+	return _mm256_min_epu8(a, b);
 }
 
-SCAN_FN flags fl_sep(chunk v)
+SCAN_FN flags v_mask(chunk v)
 {
-	__m256i m = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')),
-				    _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\t')));
-
-	return (flags)_mm256_movemask_epi8(
-		_mm256_or_si256(m, _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))));
+	return (flags)_mm256_movemask_epi8(v);
 }
 
 SCAN_FN flags fl_not(flags f)
@@ -558,59 +487,7 @@ SCAN_FN size_t fl_count(flags f)
 	return (f * 0x01010101u) >> 24;
 }
 
-/* As on the base width: each byte compared on its own, merged with OR. */
-struct group {
-	chunk v[8];
-};
-
-SCAN_FN chunk or8(chunk a, chunk b, chunk c, chunk d, chunk e, chunk f, chunk g, chunk h)
-{
-	return _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d)),
-			       _mm256_or_si256(_mm256_or_si256(e, f), _mm256_or_si256(g, h)));
-}
-
-SCAN_FN bool grp_zero(const group &g)
-{
-	const chunk *v = g.v;
-
-	return _mm256_movemask_epi8(or8(is_zero(v[0]), is_zero(v[1]), is_zero(v[2]), is_zero(v[3]),
-					is_zero(v[4]), is_zero(v[5]), is_zero(v[6]),
-					is_zero(v[7]))) != 0;
-}
-
-SCAN_FN chunk zero_or(chunk v, chunk cc)
-{
-	return is_zero(_mm256_min_epu8(v, _mm256_xor_si256(v, cc)));
-}
-
-SCAN_FN bool grp_zero_or(const group &g, chunk cc)
-{
-	const chunk *v = g.v;
-
-	return _mm256_movemask_epi8(or8(zero_or(v[0], cc), zero_or(v[1], cc), zero_or(v[2], cc),
-					zero_or(v[3], cc), zero_or(v[4], cc), zero_or(v[5], cc),
-					zero_or(v[6], cc), zero_or(v[7], cc))) != 0;
-}
-
-SCAN_FN bool grp_eq(const group &g, chunk cc)
-{
-	const chunk *v = g.v;
-
-	return _mm256_movemask_epi8(or8(_mm256_cmpeq_epi8(v[0], cc), _mm256_cmpeq_epi8(v[1], cc),
-					_mm256_cmpeq_epi8(v[2], cc), _mm256_cmpeq_epi8(v[3], cc),
-					_mm256_cmpeq_epi8(v[4], cc), _mm256_cmpeq_epi8(v[5], cc),
-					_mm256_cmpeq_epi8(v[6], cc),
-					_mm256_cmpeq_epi8(v[7], cc))) != 0;
-}
-
-SCAN_FN bool cmp_stop4(chunk a0, chunk a1, chunk a2, chunk a3,
-		       chunk b0, chunk b1, chunk b2, chunk b3)
-{
-	chunk m = _mm256_or_si256(_mm256_or_si256(stop2(a0, b0), stop2(a1, b1)),
-				  _mm256_or_si256(stop2(a2, b2), stop2(a3, b3)));
-
-	return _mm256_movemask_epi8(m) != 0;
-}
+#include "scan_vec.h"
 
 #include "scan_core.h"
 
