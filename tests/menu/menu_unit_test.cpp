@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "menu.h"
-#include "screen.h"
+#include "test_caps.h"
 
 namespace {
 
@@ -50,12 +50,7 @@ protected:
 		ASSERT_GE(capture, 0);
 		unlink(name);
 		gl_env = menu_env{};
-		gl_env.cl = (char *)TEST_CL;
-		gl_env.cm = (char *)TEST_CM;
-		gl_env.so = (char *)TEST_SO;
-		gl_env.se = (char *)TEST_SE;
-		gl_env.us = (char *)TEST_US;
-		gl_env.ue = (char *)TEST_UE;
+		use_test_caps();
 	}
 
 	void TearDown() override

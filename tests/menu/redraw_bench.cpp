@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "menu.h"
-#include "screen.h"
+#include "test_caps.h"
 
 int main(int argc, char **argv)
 {
@@ -50,12 +50,7 @@ int main(int argc, char **argv)
 				std::string((size_t)(i % 9), 'x'));
 	for (auto &w : words)
 		argvw.push_back(&w[0]);
-	gl_env.cl = (char *)TEST_CL;
-	gl_env.cm = (char *)TEST_CM;
-	gl_env.so = (char *)TEST_SO;
-	gl_env.se = (char *)TEST_SE;
-	gl_env.us = (char *)TEST_US;
-	gl_env.ue = (char *)TEST_UE;
+	use_test_caps();
 	setup_elements((int)words.size(), argvw.data());
 	for (int i = 0; i < 400; i += 3)
 		gl_env.elements[i].selected = 1;
