@@ -13,10 +13,6 @@ void line_name(struct session_out *out, const char *name)
 			out->cut = 1;
 			return;
 		}
-		if ((c < 0x20 && c != '\t') || c == 0x7f) {
-			out->line[out->len++] = '^';
-			c = c == 0x7f ? '?' : (unsigned char)(c + 0x40);
-		}
-		out->line[out->len++] = (char)c;
+		line_shown(out, c);
 	}
 }

@@ -24,11 +24,7 @@ void line_text(struct session_out *out, int prefix_len, const char *text)
 				out->line[out->len++] = out->line[i];
 			continue;
 		}
-		if ((c < 0x20 && c != '\t') || c == 0x7f) {
-			out->line[out->len++] = '^';
-			c = c == 0x7f ? '?' : (unsigned char)(c + 0x40);
-		}
-		out->line[out->len++] = (char)c;
+		line_shown(out, c);
 	}
 	if (out->len < out->size)
 		out->line[out->len++] = '\n';

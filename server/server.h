@@ -152,6 +152,19 @@ int line_again(struct session_out *out);
  * line helpers append what fits and set out->cut when something did not. */
 void line_add(struct session_out *out, const char *str);
 
+/* Appends the byte c to the out line as the log shows a byte of a name or
+ * a text: 0x00-0x1F but tab, and 0x7F, in caret notation ("^[" for ESC,
+ * "^?" for DEL), any other byte as it is. The caller has made room for two
+ * bytes. */
+static inline void line_shown(struct session_out *out, unsigned char c)
+{
+	if ((c < 0x20 && c != '\t') || c == 0x7f) {
+		out->line[out->len++] = '^';
+		c = c == 0x7f ? '?' : (unsigned char)(c + 0x40);
+	}
+	out->line[out->len++] = (char)c;
+}
+
 /* Appends name to the out line as the log shows a name: each byte of
  * 0x00-0x1F but tab, line break included, and 0x7F in caret notation
  * ("^[" for ESC, "^J" for a line break, "^?" for DEL), every other byte as
