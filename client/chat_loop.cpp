@@ -24,7 +24,7 @@ int rename_user(const char *frame, char **name)
  * failed read of the acknowledgement (a reset) means the server has gone,
  * as an orderly end does: prompting again would only lose the next line.
  */
-int chat_loop(char *frame, char **name)
+int chat_loop(char *frame, char **name, struct user_input *in)
 {
 	ssize_t n;
 
@@ -33,7 +33,7 @@ int chat_loop(char *frame, char **name)
 			frame[i] = '\0';
 		my_str(*name);
 		my_str(": ");
-		if (read(0, frame, FRAME_SIZE) <= 0) {
+		if (read_input(in, frame) <= 0) {
 			my_str("Could not read.\n");
 			return 0;
 		}

@@ -16,6 +16,22 @@ extern "C" {
 /* Seconds to wait for an acknowledgement before giving up. */
 #define ACK_WAIT 2
 
+/*
+ * Standard input as the client takes it. By default each read of at most
+ * FRAME_SIZE bytes is one frame, however many lines it holds. With by_line
+ * (the -l option, for scripts) input is read in chunks into buf and handed
+ * out a line at a time; the bytes after the line wait in buf for the next.
+ * Zero-initialise it, then set by_line.
+ */
+struct user_input {
+	int by_line;		/* a line at a time */
+	int mid_line;		/* the last piece was a cut, not a line's end */
+	int ended;		/* a read returned 0 or failed */
+	int start;		/* first byte of buf not yet handed out */
+	int end;		/* one past the last byte read into buf */
+	char buf[FRAME_SIZE];
+};
+
 /* The client's only socket; global for the signal handler's sake. */
 extern int sockfd;
 
@@ -34,15 +50,32 @@ void exit_client(int sig);
  * it made is closed first. */
 void connect_server(const char *host, int port);
 
-/* Asks for the user name, reads it into frame (FRAME_SIZE + 1 zero bytes)
- * and sends the frame as the login. Returns the name, owned by the caller;
- * on failure closes the socket and ends through error_func. */
-char *log_in(char *frame);
+/*
+ * The next piece of input, copied into frame (which must hold FRAME_SIZE
+ * zero bytes). By default: what one read of at most FRAME_SIZE bytes
+ * returns. By line: the next line with its line end, or the first
+ * FRAME_SIZE bytes of what is left of a longer line, or the last bytes
+ * before the end of input when they end no line. Returns the number of
+ * bytes, or 0 or -1 when the input has ended or a read failed with nothing
+ * left to hand out.
+ */
+int read_input(struct user_input *in, char *frame);
 
-/* Sends lines as frames until the loop ends, writing the text of its end.
- * *name is replaced on "/nick". Returns 0, or -1 when memory for a new
- * name runs out (*name is then NULL). */
-int chat_loop(char *frame, char **name);
+/* By line, after a piece that was cut from a longer line: reads and drops
+ * the rest of that line, its line end included, so that the next piece
+ * begins a line. Does nothing otherwise. */
+void skip_line(struct user_input *in);
+
+/* Asks for the user name, reads it from in into frame (FRAME_SIZE + 1
+ * zero bytes) and sends the frame as the login; by line, the rest of a
+ * name line longer than a frame is dropped. Returns the name, owned by
+ * the caller; on failure closes the socket and ends through error_func. */
+char *log_in(char *frame, struct user_input *in);
+
+/* Sends pieces of in as frames until the loop ends, writing the text of
+ * its end. *name is replaced on "/nick". Returns 0, or -1 when memory for
+ * a new name runs out (*name is then NULL). */
+int chat_loop(char *frame, char **name, struct user_input *in);
 
 /* A new heap copy of the name that text makes (chat_name_len); NULL when
  * memory runs out. Owned by the caller. */

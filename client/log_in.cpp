@@ -5,12 +5,12 @@
 #include "client.h"
 #include "my.h"
 
-char *log_in(char *frame)
+char *log_in(char *frame, struct user_input *in)
 {
 	char *name;
 
 	my_str("Username: ");
-	if (read(0, frame, FRAME_SIZE) <= 0) {
+	if (read_input(in, frame) <= 0) {
 		close(sockfd);
 		error_func("No username.\n");
 	}
@@ -25,5 +25,7 @@ char *log_in(char *frame)
 		free(name);
 		error_func("Username not sent to server.\n");
 	}
+	/* A name is one line: the rest of a longer one is no message. */
+	skip_line(in);
 	return name;
 }

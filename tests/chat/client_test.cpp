@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -22,15 +23,18 @@ struct ClientTest : ::testing::Test {
 	int lfd = -1;
 	int conn = -1;
 	client_run cl = {};
+	std::vector<std::string> options;	/* before host and port */
 
 	void SetUp() override
 	{
 		int port = 0;
+		std::vector<std::string> args = options;
 
 		lfd = listen_any(&port);
 		ASSERT_GE(lfd, 0);
-		ASSERT_TRUE(start_client(&cl, { "127.0.0.1",
-						std::to_string(port) }));
+		args.push_back("127.0.0.1");
+		args.push_back(std::to_string(port));
+		ASSERT_TRUE(start_client(&cl, args));
 		conn = accept_within(lfd, WAIT);
 		ASSERT_GE(conn, 0);
 		ASSERT_TRUE(expect_output(&cl, "Username: ", WAIT)) << cl.seen;
@@ -290,6 +294,110 @@ TEST_F(ClientTest, NoAckWithinTwoSeconds)
 	EXPECT_LT(waited, 2900);
 }
 
+/* Without -l, what one read returns is one frame: a script written at
+ * once becomes the user name, line ends and all. */
+TEST_F(ClientTest, LinesTogetherTravelTogether)
+{
+	const std::string script = "bob\nline one\n/exit\n";
+
+	type(script);
+	EXPECT_EQ(next_frame(), frame(script));
+	ASSERT_TRUE(expect_output(&cl, "Username: \nbob\nline one\n/exit: ",
+				  WAIT))
+		<< cl.seen;
+	end_input();
+	EXPECT_TRUE(exited_with(finish(), 0));
+	EXPECT_EQ(cl.seen, "Username: \nbob\nline one\n/exit: Could not read.\n");
+}
+
+/* The client in line mode, as a script drives it. */
+struct LineClientTest : ClientTest {
+	LineClientTest()
+	{
+		options = { "-l" };
+	}
+
+	/* The peer takes the next frame, which must be text's, and
+	 * acknowledges it. */
+	void answer(const std::string &text)
+	{
+		EXPECT_EQ(next_frame(), frame(text));
+		ASSERT_TRUE(send_all(conn, "ACK"));
+	}
+};
+
+/* A whole script in one write: a frame a line, each after the "ACK" of
+ * the one before; a line longer than a frame goes as two; nothing after
+ * "/exit" is sent. */
+TEST_F(LineClientTest, ScriptInOneWrite)
+{
+	const std::string long_line = std::string(300, 'x') + "\n";
+
+	type("bob\nline one\n/me waves\n/nick carol\n" + long_line +
+	     "/exit\nnever sent\n");
+	EXPECT_EQ(next_frame(), frame("bob\n"));
+	for (const std::string &piece :
+	     { std::string("line one\n"), std::string("/me waves\n"),
+	       std::string("/nick carol\n"), long_line.substr(0, FRAME_SIZE),
+	       long_line.substr(FRAME_SIZE) })
+		answer(piece);
+	EXPECT_EQ(next_frame(), frame("/exit\n"));
+	EXPECT_TRUE(exited_with(finish(), 0));
+	EXPECT_EQ(cl.seen, "Username: \nbob: bob: bob: carol: carol: carol: "
+			   "Exiting Client.\n");
+	EXPECT_EQ(recv_to_eof(conn, WAIT), "");
+}
+
+/* Lines that arrive in pieces are gathered: nothing goes out before a
+ * line's end, and the bytes after it wait for the next line. The last
+ * bytes before the end of input go out although no line end follows. */
+TEST_F(LineClientTest, LinesInPieces)
+{
+	type("bo");
+	EXPECT_EQ(recv_n(conn, FRAME_SIZE, 200), "");
+	type("b\nhel");
+	EXPECT_EQ(next_frame(), frame("bob\n"));
+	ASSERT_TRUE(expect_output(&cl, "Username: \nbob: ", WAIT)) << cl.seen;
+	EXPECT_EQ(recv_n(conn, FRAME_SIZE, 200), "");
+	type("lo\nwor");
+	answer("hello\n");
+	type("ld");
+	end_input();
+	answer("world");
+	EXPECT_TRUE(exited_with(finish(), 0));
+	EXPECT_EQ(cl.seen, "Username: \nbob: bob: bob: Could not read.\n");
+	EXPECT_EQ(recv_to_eof(conn, WAIT), "");
+}
+
+TEST_F(LineClientTest, EndOfInputAtUsername)
+{
+	end_input();
+	EXPECT_TRUE(exited_with(finish(), 1));
+	EXPECT_EQ(cl.seen, "Username: No username.\n");
+	EXPECT_EQ(recv_to_eof(conn, WAIT), "");
+}
+
+struct LongName : LineClientTest, ::testing::WithParamInterface<int> {
+};
+
+/* A name is one line: a name line longer than a frame logs in with its
+ * first frame, and the rest of it, however long, is dropped rather than
+ * sent as a message. */
+TEST_P(LongName, RestOfTheLineIsDropped)
+{
+	const std::string prompt = std::string(FRAME_SIZE - 1, 'n') + ": ";
+
+	type(std::string((size_t)GetParam(), 'n') + "\nhi\n");
+	EXPECT_EQ(next_frame(), std::string(FRAME_SIZE, 'n'));
+	answer("hi\n");
+	end_input();
+	EXPECT_TRUE(exited_with(finish(), 0));
+	EXPECT_EQ(cl.seen, "Username: \n" + prompt + prompt + "Could not read.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LongName,
+			 ::testing::Values(FRAME_SIZE, FRAME_SIZE + 1, 300, 1000));
+
 struct ClientStart : ::testing::Test {
 	void TearDown() override
 	{
@@ -320,6 +428,16 @@ TEST_F(ClientStart, UsageAndConnectionErrors)
 		{ { "127.0.0.1", "99999999999999999999" },
 		  "Invalid Input: ./client [host] [port].\n" },
 		{ { "127.0.0.1", port }, "Cannot connect to host.\n" },
+		{ { "-l" }, "Invalid Input: ./client [host] [port]\n" },
+		{ { "-l", "127.0.0.1" },
+		  "Invalid Input: ./client [host] [port]\n" },
+		{ { "-x", "127.0.0.1", port },
+		  "Invalid Input: ./client [host] [port]\n" },
+		{ { "--no-such", "127.0.0.1", port },
+		  "Invalid Input: ./client [host] [port]\n" },
+		{ { "-l", "127.0.0.1", "0" },
+		  "Invalid Input: ./client [host] [port].\n" },
+		{ { "--lines", "127.0.0.1", port }, "Cannot connect to host.\n" },
 	};
 
 	for (const auto &c : cases) {
@@ -335,6 +453,84 @@ TEST_F(ClientStart, UsageAndConnectionErrors)
 		EXPECT_EQ(read_file(cl.err), "");
 		unlink(cl.err.c_str());
 	}
+}
+
+/* --help and --version, alone or before the operands, end at once with
+ * status 0 and write to standard output only. */
+TEST_F(ClientStart, HelpAndVersion)
+{
+	const struct {
+		std::vector<std::string> args;
+		bool help;
+	} cases[] = {
+		{ { "--help" }, true },
+		{ { "-l", "--help", "127.0.0.1", "1" }, true },
+		{ { "--version" }, false },
+		{ { "--version", "127.0.0.1", "x" }, false },
+	};
+
+	for (const auto &c : cases) {
+		client_run cl = {};
+
+		ASSERT_TRUE(start_client(&cl, c.args));
+		close(cl.in);
+		int status = wait_exit(cl.pid, WAIT);
+		drain_output(&cl, WAIT);
+		close(cl.out);
+		EXPECT_TRUE(exited_with(status, 0)) << c.args[0];
+		EXPECT_EQ(read_file(cl.err), "");
+		unlink(cl.err.c_str());
+		if (!c.help) {
+			EXPECT_EQ(cl.seen, "client " CHATKIT_VERSION "\n");
+			continue;
+		}
+		EXPECT_EQ(cl.seen.rfind("Usage: client [-l] HOST PORT\n", 0), 0u)
+			<< cl.seen;
+		for (const char *part : { "-l, --lines", "--help", "--version",
+					  "HOST", "PORT", "65535",
+					  "Exit status:", "\n  0  ", "\n  1  " })
+			EXPECT_NE(cl.seen.find(part), std::string::npos) << part;
+	}
+}
+
+/* 65535 is a port like any other: the client goes on to connect. */
+TEST_F(ClientStart, HighestPort)
+{
+	struct sockaddr_in addr = {};
+	int lfd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	client_run cl = {};
+
+	addr.sin_family = AF_INET;
+	addr.sin_port = htons(CHAT_PORT_MAX);
+	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	bool ours = lfd >= 0 &&
+		    bind(lfd, (struct sockaddr *)&addr, sizeof(addr)) == 0 &&
+		    listen(lfd, 1) == 0;
+	ASSERT_TRUE(start_client(&cl, { "127.0.0.1", "65535" }));
+	if (ours) {
+		int conn = accept_within(lfd, WAIT);
+
+		EXPECT_GE(conn, 0);
+		EXPECT_TRUE(expect_output(&cl, "Username: ", WAIT)) << cl.seen;
+		if (conn >= 0)
+			close(conn);
+	}
+	close(cl.in);
+	wait_exit(cl.pid, WAIT);
+	drain_output(&cl, WAIT);
+	close(cl.out);
+	if (lfd >= 0)
+		close(lfd);
+	/* When another program holds the port, whatever it does there, the
+	 * port was not refused. */
+	EXPECT_TRUE(cl.seen == "Cannot connect to host.\n" ||
+		    cl.seen.rfind("Username: ", 0) == 0)
+		<< cl.seen;
+	if (ours) {
+		EXPECT_EQ(cl.seen, "Username: No username.\n");
+	}
+	EXPECT_EQ(read_file(cl.err), "");
+	unlink(cl.err.c_str());
 }
 
 /* The server listens on IPv6 and IPv4 at once; the client reaches it by
@@ -383,6 +579,89 @@ TEST(ClientHosts, EveryFormReachesTheServer)
 		log += "***" + name + " connected.\n" + name + ": hi\n***" +
 		       name + " disconnected.\n";
 		EXPECT_EQ(wait_file(srv.log, log, WAIT), log) << host;
+	}
+	end_all();
+	EXPECT_EQ(read_file(srv.err), "");
+	remove_server_files(&srv);
+}
+
+/* A name with two addresses that both reach the server: the client
+ * connects once, and the server sees one connection only. */
+TEST(ClientHosts, NameWithTwoAddressesConnectsOnce)
+{
+	const std::string log = "***bob connected.\n***bob disconnected.\n";
+	server_run srv;
+	client_run cl = {};
+
+	ASSERT_TRUE(start_server(&srv));
+	ASSERT_TRUE(start_client_as(&cl, { "two.test", std::to_string(srv.port) },
+				    { "LD_PRELOAD=" TWO_ADDRESSES_LIB },
+				    "verify_asan_link_order=0"));
+	ASSERT_TRUE(expect_output(&cl, "Username: ", WAIT)) << cl.seen;
+	ASSERT_EQ(write(cl.in, "bob\n", 4), 4);
+	ASSERT_TRUE(expect_output(&cl, "Username: \nbob: ", WAIT)) << cl.seen;
+	EXPECT_EQ(wait_file(srv.log, "***bob connected.\n", WAIT),
+		  "***bob connected.\n");
+	EXPECT_EQ(established_at(srv.port), 1);
+	ASSERT_EQ(write(cl.in, "/exit\n", 6), 6);
+	EXPECT_TRUE(exited_with(wait_exit(cl.pid, WAIT), 0));
+	drain_output(&cl, WAIT);
+	EXPECT_EQ(cl.seen, "Username: \nbob: Exiting Client.\n");
+	EXPECT_EQ(wait_file(srv.log, log, WAIT), log);
+	close(cl.in);
+	close(cl.out);
+	EXPECT_EQ(read_file(cl.err), "");
+	unlink(cl.err.c_str());
+	end_all();
+	EXPECT_EQ(read_file(srv.err), "");
+	remove_server_files(&srv);
+}
+
+/* Scripts through a pipe in line mode, against the real server: one log
+ * entry a line, a long line in two, and the end of "/exit" or of the
+ * input. */
+TEST(ClientLines, ScriptsAgainstServer)
+{
+	const std::string xs(300, 'x');
+	const struct {
+		std::string script;
+		std::string out;
+		std::string log;
+	} cases[] = {
+		{ "bob\nline one\n/me waves\n/nick carol\n" + xs +
+			  "\n/exit\nnever sent\n",
+		  "Username: \nbob: bob: bob: carol: carol: carol: "
+		  "Exiting Client.\n",
+		  "***bob connected.\nbob: line one\n***bob waves\n"
+		  "bob has changed to: carol\ncarol: " +
+			  xs.substr(0, FRAME_SIZE) + "\ncarol: " +
+			  xs.substr(FRAME_SIZE) + "\n***carol disconnected.\n" },
+		{ "dave\n/nick\n\nlast", "Username: \ndave: : : : Could not read.\n",
+		  "***dave connected.\ndave has changed to: \n: \n: last\n"
+		  "*** disconnected.\n" },
+	};
+	server_run srv;
+	std::string log;
+
+	ASSERT_TRUE(start_server(&srv));
+	for (const auto &c : cases) {
+		client_run cl = {};
+
+		ASSERT_TRUE(start_client(&cl, { "-l", "127.0.0.1",
+						std::to_string(srv.port) }));
+		/* The whole script at once, as printf into a pipe gives it. */
+		ASSERT_EQ(write(cl.in, c.script.data(), c.script.size()),
+			  (ssize_t)c.script.size());
+		close(cl.in);
+		int status = wait_exit(cl.pid, WAIT);
+		drain_output(&cl, WAIT);
+		close(cl.out);
+		EXPECT_TRUE(exited_with(status, 0)) << c.out;
+		EXPECT_EQ(cl.seen, c.out);
+		EXPECT_EQ(read_file(cl.err), "");
+		unlink(cl.err.c_str());
+		log += c.log;
+		EXPECT_EQ(wait_file(srv.log, log, WAIT), log);
 	}
 	end_all();
 	EXPECT_EQ(read_file(srv.err), "");

@@ -79,6 +79,30 @@ bool is_listening(pid_t pid, int port)
 	       table_listening("/proc/net/tcp6", inodes, port);
 }
 
+int established_at(int port)
+{
+	char want[16];
+	int count = 0;
+
+	snprintf(want, sizeof(want), ":%04X", port);
+	for (const char *path : { "/proc/net/tcp", "/proc/net/tcp6" }) {
+		std::ifstream tcp(path);
+		std::string line;
+
+		std::getline(tcp, line);
+		while (std::getline(tcp, line)) {
+			std::istringstream in(line);
+			std::string sl, local, remote, st;
+
+			in >> sl >> local >> remote >> st;
+			if (st == "01" && local.size() >= 5 &&
+			    local.compare(local.size() - 5, 5, want) == 0)
+				count++;
+		}
+	}
+	return count;
+}
+
 bool have_ipv6_loopback(void)
 {
 	struct sockaddr_in6 addr = {};
@@ -509,6 +533,13 @@ bool start_server_as(server_run *s, const server_start &how)
 
 bool start_client(client_run *c, const std::vector<std::string> &args)
 {
+	return start_client_as(c, args, {}, NULL);
+}
+
+bool start_client_as(client_run *c, const std::vector<std::string> &args,
+		     const std::vector<std::string> &env,
+		     const char *asan_extra)
+{
 	int in[2];
 	int out[2];
 
@@ -521,7 +552,8 @@ bool start_client(client_run *c, const std::vector<std::string> &args)
 	}
 	c->err = temp_file();
 	int err_fd = open(c->err.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-	c->pid = spawn(CLIENT_BIN, args, in[0], out[1], err_fd);
+	c->pid = spawn(CLIENT_BIN, args, in[0], out[1], err_fd, asan_extra,
+		       env);
 	close(in[0]);
 	close(out[1]);
 	close(err_fd);

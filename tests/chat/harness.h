@@ -59,6 +59,11 @@ bool have_ipv6_loopback(void);
 /* Whether pid holds a socket listening on port, IPv4 or IPv6. */
 bool is_listening(pid_t pid, int port);
 
+/* How many TCP connections on this host, IPv4 and IPv6, are established
+ * with port as their local port: those that a server on port has seen,
+ * accepted or still queued. */
+int established_at(int port);
+
 /* Accepts on fd, waiting at most timeout_ms; -1 when nothing came. */
 int accept_within(int fd, int timeout_ms);
 
@@ -154,6 +159,12 @@ struct client_run {
 
 /* Starts the client with args. */
 bool start_client(client_run *c, const std::vector<std::string> &args);
+
+/* Starts the client with args, env (NAME=VALUE texts) added to its
+ * environment and asan_extra, when not NULL, to the sanitizer's options. */
+bool start_client_as(client_run *c, const std::vector<std::string> &args,
+		     const std::vector<std::string> &env,
+		     const char *asan_extra);
 
 /* Reads the client's output until it is exactly want (true), or it can no
  * longer become want, or timeout_ms passes (false). */
