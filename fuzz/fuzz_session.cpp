@@ -113,7 +113,7 @@ char spill[SESSION_LINE_SIZE];
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-	session s;
+	session s = {};
 	char frame[FRAME_SIZE + 1];
 	size_t pos = 0;
 	std::string name;
@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		if (name != s.name)
 			abort();
 	}
-	session_depart(&s, &out);
+	session_depart(&s, 0, &out);
 	check(out, "***" + shown_name(name) + " disconnected.\n", 0, 1);
 	return 0;
 }
