@@ -154,12 +154,16 @@ const lines_case lines_cases[] = {
 	{ "LongEntryInWholeLines", { 1000, 1000, 1000, 1000, 1000, 1000, 1000,
 				     1000, 1000, 1000 },
 	  {}, { 4000, 4000, 2000 } },
+	/* The longest entry of the log: a name of 255 escapes, each shown
+	 * as two bytes, and a text of 256 line breaks. */
 	{ "LongestEntryOf513ByteLines",
 	  std::vector<size_t>(257, 513), {},
-	  { 3591, 3591, 3591, 3591, 3591, 3591, 3591, 3591, 3591, 3591, 3591,
-	    3591, 3591, 3591, 3591, 3591, 3591, 3591, 3591, 3591, 3591, 3591,
-	    3591, 3591, 3591, 3591, 3591, 3591, 3591, 3591, 3591, 3591, 3591,
-	    3591, 3591, 3591, 513 } },
+	  [] {
+		  /* 257 lines: 36 writes of seven, one of the five left */
+		  std::vector<size_t> w(36, 7 * 513);
+		  w.push_back(5 * 513);
+		  return w;
+	  }() },
 	{ "LineLongerThanAWriteIsCut", { 5000, 10 }, {}, { 4096, 914 } },
 	{ "PartOfAWriteIsFollowedByItsRest", { 3000, 3000 },
 	  { { 0, 1000 } }, { 1000, 2000, 3000 } },
@@ -210,6 +214,31 @@ TEST(PutLinesFailure, FailureIsReported)
 	write_script.clear();
 	EXPECT_EQ(written, entry.substr(0, 3000));
 	EXPECT_EQ(write_calls, 2);
+}
+
+/* The JSON log's time: leap days of each kind of year, the last
+ * millisecond of a day, of a century and of the last four-digit year. */
+TEST(LineTime, Rfc3339InUtc)
+{
+	const struct {
+		long long ms;
+		const char *text;
+	} cases[] = {
+		{ 0, "1970-01-01T00:00:00.000Z" },
+		{ 68169600000LL, "1972-02-29T00:00:00.000Z" },
+		{ 951782400000LL, "2000-02-29T00:00:00.000Z" },
+		{ 1709164800999LL, "2024-02-29T00:00:00.999Z" },
+		{ 1797456366123LL, "2026-12-16T21:26:06.123Z" },
+		{ 4102444799999LL, "2099-12-31T23:59:59.999Z" },
+		{ 253402300799999LL, "9999-12-31T23:59:59.999Z" },
+	};
+	struct session_out out;
+
+	for (const auto &c : cases) {
+		line_start(&out, out.short_line, SESSION_SHORT_SIZE);
+		line_time(&out, c.ms);
+		EXPECT_EQ(std::string(out.line, (size_t)out.len), c.text) << c.ms;
+	}
 }
 
 struct accept_case {

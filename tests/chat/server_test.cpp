@@ -957,6 +957,9 @@ TEST_P(StopTest, ListenerAloneEndsEverySession)
 	for (int i = 0; i < 150; i++)
 		burst += frame("m" + std::to_string(i) + "\n");
 	ASSERT_TRUE(send_all(busy, burst));
+	long long end = now_ms() + WAIT;
+	while (children_of(srv.pid).size() < 4 && now_ms() < end)
+		usleep(1000);
 	ASSERT_EQ(children_of(srv.pid).size(), 4u);
 
 	ASSERT_EQ(kill(srv.pid, sig), 0);
