@@ -13,7 +13,11 @@
  * protocol's rules, written here from scratch; every entry is also checked
  * for what the log's reader relies on: it is made of whole lines, each line
  * names its speaker, and no byte of it but tab and the line end is a
- * control byte.
+ * control byte. The same frames also go through a session that writes
+ * JSON entries: each must be one line of well-formed UTF-8 that fits one
+ * write, with no control byte, whose name and text, decoded as a JSON
+ * reader decodes them (the \udcXX escapes as the bytes they stand for),
+ * are exactly the bytes that were sent.
  */
 namespace {
 
@@ -106,19 +110,138 @@ void check(const session_out &out, const std::string &line, int ack, int end)
 		abort();
 }
 
+/* Whether s is well-formed UTF-8, by the table of RFC 3629. */
+bool utf8_ok(const std::string &s)
+{
+	for (size_t i = 0; i < s.size();) {
+		unsigned char c = (unsigned char)s[i];
+		size_t n = c < 0x80 ? 1 : c >= 0xc2 && c <= 0xdf ? 2 :
+			   c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+		unsigned char lo = c == 0xe0 ? 0xa0 : c == 0xf0 ? 0x90 : 0x80;
+		unsigned char hi = c == 0xed ? 0x9f : c == 0xf4 ? 0x8f : 0xbf;
+
+		if (!n || i + n > s.size())
+			return false;
+		for (size_t k = 1; k < n; k++) {
+			unsigned char b = (unsigned char)s[i + k];
+			if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xbf))
+				return false;
+		}
+		i += n;
+	}
+	return true;
+}
+
+int hex_digit(char c)
+{
+	if (c >= '0' && c <= '9')
+		return c - '0';
+	if (c >= 'a' && c <= 'f')
+		return c - 'a' + 10;
+	if (c >= 'A' && c <= 'F')
+		return c - 'A' + 10;
+	abort();
+}
+
+/* The JSON string whose opening quote is just before line[*at], decoded
+ * to bytes, a lone low surrogate U+DC80 to U+DCFF as the byte it stands
+ * for; *at is left after the closing quote. */
+std::string json_string(const std::string &line, size_t *at)
+{
+	std::string out;
+	size_t i = *at;
+
+	for (;;) {
+		if (i >= line.size())
+			abort();
+		unsigned char c = (unsigned char)line[i++];
+		if (c == '"')
+			break;
+		if (c < 0x20)
+			abort();
+		if (c != '\\') {
+			out += (char)c;
+			continue;
+		}
+		char e = line.at(i++);
+		static const char names[] = "\"\\/bfnrt";
+		static const char bytes[] = "\"\\/\b\f\n\r\t";
+		const char *plain = e ? strchr(names, e) : NULL;
+		if (plain) {
+			out += bytes[plain - names];
+			continue;
+		}
+		if (e != 'u' || i + 4 > line.size())
+			abort();
+		unsigned code = 0;
+		for (int k = 0; k < 4; k++)
+			code = code * 16 + (unsigned)hex_digit(line[i++]);
+		if (code >= 0xdc80 && code <= 0xdcff)
+			out += (char)(code & 0xff);
+		else if (code < 0x80)
+			out += (char)code;
+		else if (code < 0x800) {
+			out += (char)(0xc0 | code >> 6);
+			out += (char)(0x80 | (code & 0x3f));
+		} else
+			abort();	/* nothing else needs an escape */
+	}
+	*at = i;
+	return out;
+}
+
+/* The JSON entry in out: kind, name and, when key is not empty, the value
+ * of key, each as it must be; and the whole of it as a reader needs it. */
+void check_json(const session_out &out, const std::string &kind,
+		const std::string &name, const std::string &key,
+		const std::string &value, int ack, int end)
+{
+	std::string line(out.line, (size_t)out.len);
+	const std::string head = "{\"time\":\"1970-01-01T00:00:00.000Z\",\"kind\":\"" +
+				 kind + "\",\"pid\":4711,\"peer\":\"192.0.2.7\","
+				 "\"port\":51012,\"name\":\"";
+
+	if (line.size() > LOG_WRITE_MAX || line.compare(0, head.size(), head) ||
+	    line.find('\n') != line.size() - 1 || !utf8_ok(line) ||
+	    out.ack != ack || out.end != end)
+		abort();
+	for (unsigned char c : line)
+		if ((c < 0x20 && c != '\n') || c == 0x7f)
+			abort();
+	size_t at = head.size();
+	if (json_string(line, &at) != name)
+		abort();
+	std::string tail = key.empty() ? "}\n" : ",\"" + key + "\":\"";
+	if (line.compare(at, tail.size(), tail))
+		abort();
+	if (!key.empty()) {
+		at += tail.size();
+		if (json_string(line, &at) != value || line.substr(at) != "}\n")
+			abort();
+	}
+}
+
 session_out out;
+session_out jout;
 char spill[SESSION_LINE_SIZE];
+char jspill[SESSION_LINE_SIZE];
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-	session s;
+	session s = {};
+	session js = {};
 	char frame[FRAME_SIZE + 1];
 	size_t pos = 0;
 	std::string name;
 
 	out.spill = spill;
+	jout.spill = jspill;
+	js.json = 1;
+	js.pid = 4711;
+	strcpy(js.peer, "192.0.2.7");
+	js.peer_port = 51012;
 	/* A frame depends on earlier ones only through the name: longer
 	 * inputs would find nothing new, only slow the search down. */
 	if (size > 16 * FRAME_SIZE)
@@ -133,34 +256,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 		if (k == 0) {
 			session_login(&s, frame, &out);
+			session_login(&js, frame, &jout);
 			name = less_last(text);
 			who = shown_name(name);
 			check(out, "***" + who + " connected.\n", 0, 0);
 			check_lines(out, "***" + who + " ");
+			check_json(jout, "login", name, "", "", 0, 0);
 		} else if (text.compare(0, CHAT_EXIT_LEN, CHAT_EXIT) == 0) {
 			session_frame(&s, frame, &out);
+			session_frame(&js, frame, &jout);
 			check(out, "***" + who + " disconnected.\n", 0, 1);
 			check_lines(out, "***" + who + " ");
+			check_json(jout, "exit", name, "", "", 0, 1);
 			return 0;
 		} else if (text.compare(0, CHAT_NICK_LEN, CHAT_NICK) == 0) {
 			session_frame(&s, frame, &out);
+			session_frame(&js, frame, &jout);
 			std::string next = less_last(from(text, CHAT_NICK_ARG));
 			check(out, who + " has changed to: " + shown_name(next) + "\n", 1, 0);
 			check_lines(out, who + " ");
+			check_json(jout, "nick", name, "new_name", next, 1, 0);
 			name = next;
 		} else if (text.compare(0, CHAT_ME_LEN, CHAT_ME) == 0) {
 			session_frame(&s, frame, &out);
+			session_frame(&js, frame, &jout);
 			check(out, entry("***" + who + " ", from(text, CHAT_ME_ARG)), 1, 0);
 			check_lines(out, "***" + who + " ");
+			check_json(jout, "emote", name, "text", from(text, CHAT_ME_ARG), 1, 0);
 		} else {
 			session_frame(&s, frame, &out);
+			session_frame(&js, frame, &jout);
 			check(out, entry(who + ": ", text), 1, 0);
 			check_lines(out, who + ": ");
+			check_json(jout, "message", name, "text", text, 1, 0);
 		}
 		if (name != s.name)
 			abort();
 	}
-	session_depart(&s, &out);
+	session_depart(&s, 0, &out);
+	session_depart(&js, 0, &jout);
 	check(out, "***" + shown_name(name) + " disconnected.\n", 0, 1);
+	check_json(jout, "closed", name, "", "", 0, 1);
 	return 0;
 }

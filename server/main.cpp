@@ -1,5 +1,8 @@
+#include <getopt.h>
 #include <limits.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -8,7 +11,59 @@
 
 namespace {
 
-const char usage[] = "Invalid Input: ./server [port]\n";
+const char bad_usage[] = "Invalid Input: ./server [port]\n";
+
+const char help[] =
+	"Usage: server [OPTION]... PORT\n"
+	"       server [OPTION]...        (socket handed over on descriptor 3)\n"
+	"Serve the chat on TCP port PORT (1 to 65535) of every IPv6 and IPv4\n"
+	"address, one process per connection; the log goes to standard output.\n"
+	"Arguments after PORT are ignored. Under socket activation (LISTEN_PID\n"
+	"this process, LISTEN_FDS=1) the socket on descriptor 3 is served and\n"
+	"PORT may be left out.\n"
+	"\n"
+	"  -t, --login-timeout=SECONDS  close a connection whose login frame has\n"
+	"                               not arrived within SECONDS (digits only;\n"
+	"                               default 120, 0 for never)\n"
+	"  -j, --json                   write the log as JSON Lines, one object\n"
+	"                               per entry, with time and peer address\n"
+	"      --help                   show this help and exit\n"
+	"      --version                show the version and exit\n"
+	"\n"
+	"SIGINT, SIGTERM or SIGHUP end the server and every session; the\n"
+	"server writes \"Exiting Server.\" once.\n"
+	"\n"
+	"Exit status:\n"
+	"  0  accept failed (\"Cannot accept socket.\"), or --help, --version\n"
+	"  1  bad arguments, standard output closed, a socket that could not be\n"
+	"     set up, or the server was stopped by a signal\n";
+
+const char version[] = "server " CHATKIT_VERSION "\n";
+
+/* A command line that cannot be served; its text is the same in either
+ * form of the log. */
+void bad_command_line(void)
+{
+	put_bytes(bad_usage, (int)sizeof(bad_usage) - 1);
+	exit(1);
+}
+
+/* The signals that stop the server. */
+const int stops[] = { SIGINT, SIGTERM, SIGHUP };
+
+/* handler for every stop signal, each of them blocked while it runs: a
+ * second one during the first must not write "Exiting Server." again. */
+void on_stop(void (*handler)(int))
+{
+	struct sigaction sa = {};
+
+	sa.sa_handler = handler;
+	sigemptyset(&sa.sa_mask);
+	for (int sig : stops)
+		sigaddset(&sa.sa_mask, sig);
+	for (int sig : stops)
+		sigaction(sig, &sa, NULL);
+}
 
 void watch_sessions(void)
 {
@@ -43,29 +98,45 @@ int read_seconds(const char *text)
  * session that ends meanwhile cuts the pause short with its SIGCHLD. */
 void fork_failed(int conn)
 {
-	static const char msg[] = "Error forking.\n";
 	struct timespec pause = { 0, 100 * 1000 * 1000 };
 
-	put_bytes(msg, (int)sizeof(msg) - 1);
+	server_line("Error forking.\n");
 	close(conn);
 	nanosleep(&pause, NULL);
 }
 
-/* SIGINT stays blocked across fork until the new session has its own
- * handler: otherwise an interrupt in that window would run the listener's
+/*
+ * The listener keeps no record of its sessions, so it cannot end them: each
+ * session asks the kernel for SIGINT when the listener ends, however it
+ * ends, and so ends as an interrupt ends it. A listener that ended before
+ * the request was made sends nothing; the session's parent is then no
+ * longer the listener, and the session ends at once.
+ */
+void follow_listener(pid_t listener)
+{
+	prctl(PR_SET_PDEATHSIG, SIGINT);
+	if (getppid() != listener)
+		exit_server_cliet(SIGINT);
+}
+
+/* The stop signals stay blocked across fork until the new session has its
+ * own handler: otherwise one in that window would run the listener's
  * handler in the session, and "Exiting Server." would be written twice. */
 void fork_session(int conn, int login_timeout)
 {
 	sigset_t block;
 	sigset_t old;
+	pid_t listener = getpid();
 	pid_t pid;
 
 	sigemptyset(&block);
-	sigaddset(&block, SIGINT);
+	for (int sig : stops)
+		sigaddset(&block, sig);
 	sigprocmask(SIG_BLOCK, &block, &old);
 	pid = fork();
 	if (pid == 0) {
-		signal(SIGINT, exit_server_cliet);
+		on_stop(exit_server_cliet);
+		follow_listener(listener);
 		sigprocmask(SIG_SETMASK, &old, NULL);
 		close(gl_env[GL_LISTENER]);
 		run_session(conn, login_timeout);
@@ -82,33 +153,56 @@ void fork_session(int conn, int login_timeout)
 
 }
 
-/* "server PORT" or "server -t SECONDS PORT"; what follows is ignored. */
+/* "server [-t SECONDS] [-j] PORT"; what follows the port is ignored. */
 int main(int argc, char **argv)
 {
+	static const struct option longs[] = {
+		{ "login-timeout", required_argument, NULL, 't' },
+		{ "json", no_argument, NULL, 'j' },
+		{ "help", no_argument, NULL, 'h' },
+		{ "version", no_argument, NULL, 'V' },
+		{ NULL, 0, NULL, 0 },
+	};
 	int login_timeout = LOGIN_TIMEOUT;
-	int port;
+	int json = 0;
+	int port = -1;
+	int opt;
 
-	if (argc >= 2 && !my_strncmp("-t", argv[1], 3)) {
-		login_timeout = read_seconds(argv[2]);
-		if (login_timeout < 0 || argc < 4)
-			error_func(usage);
-		argv += 2;
-		argc -= 2;
+	guard_std_fds();
+	opterr = 0;
+	/* "+": options end at the port, so that what follows it stays
+	 * ignored as it always was. */
+	while ((opt = getopt_long(argc, argv, "+t:j", longs, NULL)) != -1) {
+		if (opt == 't' && (login_timeout = read_seconds(optarg)) >= 0)
+			continue;
+		if (opt == 'j') {
+			json = 1;
+			continue;
+		}
+		if (opt == 'h') {
+			put_bytes(help, (int)sizeof(help) - 1);
+			return 0;
+		}
+		if (opt == 'V') {
+			put_bytes(version, (int)sizeof(version) - 1);
+			return 0;
+		}
+		bad_command_line();
 	}
-	if (argc < 2)
-		error_func(usage);
-	port = chat_port(argv[1]);
-	if (port < 0)
-		error_func(usage);
-	signal(SIGINT, exit_server);
+	if (optind < argc && (port = chat_port(argv[optind])) < 0)
+		bad_command_line();
+	gl_json = json;
+	on_stop(exit_server);
 	watch_sessions();
-	open_listener(port);
+	if (activated_listener() < 0) {
+		if (port < 0)
+			bad_command_line();
+		open_listener(port);
+	}
 	for (;;) {
 		gl_env[GL_CONNECTION] = accept_connection(gl_env[GL_LISTENER]);
 		if (gl_env[GL_CONNECTION] < 0) {
-			static const char msg[] = "Cannot accept socket.\n";
-
-			put_bytes(msg, (int)sizeof(msg) - 1);
+			server_line("Cannot accept socket.\n");
 			return 0;
 		}
 		fork_session(gl_env[GL_CONNECTION], login_timeout);

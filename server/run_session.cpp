@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "server.h"
@@ -31,8 +32,20 @@ int send_ack(int fd)
  * session cannot go on keeping a log it cannot write. */
 void log_line(int fd, const struct session_out *out)
 {
-	if (put_bytes(out->line, out->len) < 0)
+	if (put_lines(out->line, out->len) < 0)
 		end_session(fd, 1);
+}
+
+/* A JSON entry says when it happened; the plain log does not, and does
+ * without the clock. */
+void stamp(struct session *s)
+{
+	struct timespec now;
+
+	if (!s->json)
+		return;
+	clock_gettime(CLOCK_REALTIME, &now);
+	s->now_ms = (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
 /* Only an entry too long for the short line is made here: the pages of
@@ -63,6 +76,13 @@ void run_session(int fd, int login_timeout)
 	int n;
 
 	out.spill = spill;
+	s.json = gl_json;
+	s.pid = (int)getpid();
+	s.now_ms = 0;
+	s.peer[0] = '\0';
+	s.peer_port = 0;
+	if (s.json)
+		peer_text(fd, s.peer, &s.peer_port);
 
 	frame[FRAME_SIZE] = '\0';
 	if (login_timeout > 0) {
@@ -73,24 +93,28 @@ void run_session(int fd, int login_timeout)
 	alarm(0);
 	if (n == 0)
 		end_session(fd, 0);
+	stamp(&s);
 	session_login(&s, frame, &out);
 	log_line(fd, &out);
 	while (n == FRAME_SIZE) {
 		n = read_frame(fd, frame);
 		if (n == 0)
 			break;
+		stamp(&s);
 		session_frame(&s, frame, &out);
 		log_line(fd, &out);
 		if (out.end)
 			end_session(fd, 0);
 		if (n == FRAME_SIZE && send_ack(fd) < 0) {
-			session_depart(&s, &out);
-			put_bytes(out.line, out.len);
+			stamp(&s);
+			session_depart(&s, 0, &out);
+			put_lines(out.line, out.len);
 			close(fd);
 			error_func("Couldn't send ACK.\n");
 		}
 	}
-	session_depart(&s, &out);
+	stamp(&s);
+	session_depart(&s, 0, &out);
 	log_line(fd, &out);
 	end_session(fd, 0);
 }

@@ -7,6 +7,7 @@
  * (descriptor 1), which is the chat's log.
  */
 
+#include <stddef.h>
 #include <sys/types.h>
 
 #include "chat.h"
@@ -33,6 +34,16 @@ extern "C" {
 #define SESSION_LINE_SIZE \
 	(SESSION_PREFIX_MAX + FRAME_SIZE * (1 + SESSION_PREFIX_MAX) + 1)
 
+/*
+ * Bytes in the longest write to the log: what a pipe takes whole
+ * (PIPE_BUF), so that no write of another process can land inside one.
+ * Every line of the log is shorter than this.
+ */
+#define LOG_WRITE_MAX 4096
+
+/* Bytes of a peer's address as text, NUL included (an IPv6 address). */
+#define SESSION_PEER_SIZE 46
+
 /* The slots of gl_env. */
 enum {
 	GL_LISTENER = 0,	/* the listening socket */
@@ -46,6 +57,13 @@ enum {
  */
 extern int gl_env[2];
 
+/*
+ * 1 when the log is written as JSON Lines (server -j), 0 for the plain
+ * log. Set once, before the listener listens; global because the signal
+ * handlers and error_func write log lines too.
+ */
+extern int gl_json;
+
 /* Seconds a session waits for its whole login frame unless the command
  * line says otherwise. */
 #define LOGIN_TIMEOUT 120
@@ -58,6 +76,13 @@ extern int gl_env[2];
  */
 struct session {
 	char name[FRAME_SIZE];	/* current user name, NUL-terminated */
+	/* What only a JSON entry shows, set by the caller: */
+	int json;		/* 1: entries are JSON objects */
+	int pid;		/* the session's process id */
+	long long now_ms;	/* the time of the next entry, milliseconds
+				 * since 1970-01-01 UTC */
+	char peer[SESSION_PEER_SIZE];	/* the peer's address as text */
+	int peer_port;
 };
 
 /*
@@ -140,6 +165,38 @@ int read_frame(int fd, char *frame);
  * lines of concurrent sessions never interleave. */
 int put_bytes(const char *buf, int len);
 
+/* Writes the len bytes of buf, which are whole lines, to descriptor 1 in
+ * writes of at most LOG_WRITE_MAX bytes, each of them whole lines (a line
+ * longer than that, which no entry has, is cut where the write ends).
+ * Each write goes out whole as put_bytes says. Returns 0 once all are
+ * written, -1 when a write fails or takes nothing. */
+int put_lines(const char *buf, int len);
+
+/* Writes msg, one line of the server's own ("Exiting Server.\n"), to the
+ * log in the log's form: as it is, or as a JSON entry of the kind
+ * "server" whose text is msg less its line end. One write. Returns what
+ * put_bytes returns. Safe in a signal handler. */
+int server_line(const char *msg);
+
+/* Makes sure that descriptors 0, 1 and 2 are open, so that no socket ever
+ * takes one of them: a closed 0 or 2 is opened on /dev/null. A closed 1
+ * means there is no log: the process ends with status 1, writing
+ * nothing. */
+void guard_std_fds(void);
+
+/* The listening socket that a supervisor handed over (LISTEN_PID is this
+ * process's id and LISTEN_FDS is 1: descriptor 3), or -1 when none was.
+ * Once taken, LISTEN_PID, LISTEN_FDS and LISTEN_FDNAMES are removed from
+ * the environment. A descriptor 3 that is not a listening stream socket
+ * ends the process through error_func("Cannot listen on socket.\n"). */
+int activated_listener(void);
+
+/* Stores in text (SESSION_PEER_SIZE bytes) the address of the peer of the
+ * connection fd, an IPv4 peer of an IPv6 socket as plain IPv4, and in
+ * *port its port. Returns 0, or -1 with text empty and *port 0 when the
+ * peer is unknown. */
+int peer_text(int fd, char *text, int *port);
+
 /* Starts a new entry in out, made in the size bytes at line. */
 void line_start(struct session_out *out, char *line, int size);
 
@@ -181,6 +238,45 @@ void line_name(struct session_out *out, const char *name);
  * whole in SESSION_LINE_SIZE bytes. */
 void line_text(struct session_out *out, int prefix_len, const char *text);
 
+/* Appends the decimal digits of value (a '-' first when negative). The
+ * caller has made room for 20 bytes. */
+void line_int(struct session_out *out, long long value);
+
+/* Appends the time ms (milliseconds since 1970-01-01 UTC, not negative)
+ * as RFC 3339 in UTC with milliseconds: "2026-12-16T21:46:06.123Z", 24
+ * bytes, for which the caller has made room. */
+void line_time(struct session_out *out, long long ms);
+
+/* Bytes that line_json may write for one byte of a string. */
+#define JSON_BYTE_MAX 6
+
+/*
+ * Appends the bytes of str up to its NUL, at most max of them, as the
+ * inside of a JSON string (no quotes): UTF-8 sequences as they are, but
+ * '"', '\\', the control bytes, DEL and the C1 controls (U+0080 to
+ * U+009F) escaped, and each byte that is not part of a well-formed UTF-8
+ * sequence as the escape of U+DC80 to U+DCFF whose low byte is that byte
+ * ("\udce9" for 0xE9), which no well-formed text can give: no byte is
+ * lost, and no string can end early or break the line.
+ */
+void line_json(struct session_out *out, const char *str, int max);
+
+/*
+ * Appends the start of a JSON entry, up to the process id:
+ * {"time":"...","kind":"KIND","pid":PID
+ * kind holds at most 16 bytes, none of them to escape. Nothing is appended
+ * and out->cut is set when fewer than JSON_HEAD_MAX bytes are left.
+ */
+#define JSON_HEAD_MAX 96
+void line_json_head(struct session_out *out, long long ms, const char *kind,
+		    int pid);
+
+/* The JSON entry of a session's event: the head, the peer, its port and
+ * the name, then, when key is not NULL, key with value (at most FRAME_SIZE
+ * bytes) as a string; then "}" and the line end. */
+void session_json(const struct session *s, struct session_out *out,
+		  const char *kind, const char *key, const char *value);
+
 /* Copies the name that text makes (chat_name_len) into name, which holds
  * FRAME_SIZE bytes; text holds at most FRAME_SIZE bytes before its NUL. */
 void take_name(char *name, const char *text);
@@ -210,8 +306,11 @@ void session_login(struct session *s, const char *frame,
 void session_frame(struct session *s, const char *frame,
 		   struct session_out *out);
 
-/* The departure line for s; ack 0, end 1. */
-void session_depart(const struct session *s, struct session_out *out);
+/* The departure line for s; ack 0, end 1. by_exit is 1 after "/exit", 0
+ * when the connection ended without it: the plain log shows both alike,
+ * a JSON entry tells them apart ("exit", "closed"). */
+void session_depart(const struct session *s, int by_exit,
+		    struct session_out *out);
 
 #ifdef __cplusplus
 }

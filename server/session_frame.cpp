@@ -30,15 +30,19 @@ namespace {
 
 /* A message or an emote: lead, the name and sep make the prefix of each of
  * its lines. */
-void say(struct session_out *out, const char *lead, const char *name,
-	 const char *sep, const char *text)
+void say(const struct session *s, struct session_out *out, const char *kind,
+	 const char *lead, const char *sep, const char *text)
 {
 	line_start(out, out->short_line, SESSION_SHORT_SIZE);
 	do {
-		line_add(out, lead);
-		line_name(out, name);
-		line_add(out, sep);
-		line_text(out, out->len, text);
+		if (s->json) {
+			session_json(s, out, kind, "text", text);
+		} else {
+			line_add(out, lead);
+			line_name(out, s->name);
+			line_add(out, sep);
+			line_text(out, out->len, text);
+		}
 	} while (line_again(out));
 }
 
@@ -51,10 +55,14 @@ void change_name(struct session *s, const char *arg, struct session_out *out)
 	take_name(next, arg);
 	line_start(out, out->short_line, SESSION_SHORT_SIZE);
 	do {
-		line_name(out, s->name);
-		line_add(out, " has changed to: ");
-		line_name(out, next);
-		line_add(out, "\n");
+		if (s->json) {
+			session_json(s, out, "nick", "new_name", next);
+		} else {
+			line_name(out, s->name);
+			line_add(out, " has changed to: ");
+			line_name(out, next);
+			line_add(out, "\n");
+		}
 	} while (line_again(out));
 	for (int i = 0; i < FRAME_SIZE; i++)
 		s->name[i] = next[i];
@@ -68,7 +76,7 @@ void session_frame(struct session *s, const char *frame,
 	int len = my_strlen(frame);
 
 	if (!my_strncmp(CHAT_EXIT, frame, CHAT_EXIT_LEN)) {
-		session_depart(s, out);
+		session_depart(s, 1, out);
 		return;
 	}
 	out->ack = 1;
@@ -76,9 +84,9 @@ void session_frame(struct session *s, const char *frame,
 	if (!my_strncmp(CHAT_NICK, frame, CHAT_NICK_LEN)) {
 		change_name(s, chat_argument(frame, len, CHAT_NICK_ARG), out);
 	} else if (!my_strncmp(CHAT_ME, frame, CHAT_ME_LEN)) {
-		say(out, "***", s->name, " ",
+		say(s, out, "emote", "***", " ",
 		    chat_argument(frame, len, CHAT_ME_ARG));
 	} else {
-		say(out, "", s->name, ": ", frame);
+		say(s, out, "message", "", ": ", frame);
 	}
 }

@@ -8,8 +8,12 @@ void session_login(struct session *s, const char *frame,
 	out->end = 0;
 	line_start(out, out->short_line, SESSION_SHORT_SIZE);
 	do {
-		line_add(out, "***");
-		line_name(out, s->name);
-		line_add(out, " connected.\n");
+		if (s->json) {
+			session_json(s, out, "login", NULL, NULL);
+		} else {
+			line_add(out, "***");
+			line_name(out, s->name);
+			line_add(out, " connected.\n");
+		}
 	} while (line_again(out));
 }

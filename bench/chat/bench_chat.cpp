@@ -7,7 +7,8 @@
  * connection, "ACK" per frame, nothing else) and against the floor with a
  * log (one write of the frame's text per frame, before its "ACK"), and
  * the project is compared with both, along with the memory (PSS) of the
- * session processes.
+ * session processes. The project also runs with its JSON log (-j), which
+ * is compared with its plain log.
  *
  *   bench_chat [-m messages at 1 client] [-M messages per client at 50]
  *              [-r rounds]
@@ -44,13 +45,17 @@ struct server_kind {
 	const char *path;
 	const char *arg;	/* after the port, or NULL */
 	bool chat;		/* logs in, logs, and ends with "/exit" */
+	const char *option;	/* before the port, or NULL */
 };
 
-const server_kind PROJECT = { "project", SERVER_BIN, NULL, true };
-const server_kind FLOOR = { "floor", FLOOR_BIN, NULL, false };
-const server_kind FLOOR_LOG = { "floor+log", FLOOR_BIN, "log", false };
-const server_kind *const KINDS[] = { &PROJECT, &FLOOR, &FLOOR_LOG };
-const int NKINDS = 3;
+const server_kind PROJECT = { "project", SERVER_BIN, NULL, true, NULL };
+const server_kind FLOOR = { "floor", FLOOR_BIN, NULL, false, NULL };
+const server_kind FLOOR_LOG = { "floor+log", FLOOR_BIN, "log", false, NULL };
+const server_kind PROJECT_JSON = { "project-j", SERVER_BIN, NULL, true, "-j" };
+const server_kind *const KINDS[] = { &PROJECT, &FLOOR, &FLOOR_LOG,
+				     &PROJECT_JSON };
+const int NKINDS = 4;
+const int JSON = 3;		/* index of PROJECT_JSON in KINDS */
 
 struct run_result {
 	double rate;		/* messages per second */
@@ -156,6 +161,8 @@ void start(const server_kind *kind, server_run *srv)
 	how.path = kind->path;
 	if (kind->arg)
 		how.after = { kind->arg };
+	if (kind->option)
+		how.before = { kind->option };
 	how.leak_checks = false;
 	if (!start_server_as(srv, how))
 		die("server does not start");
@@ -167,10 +174,28 @@ void wait_sessions_gone(pid_t server)
 		usleep(1000);
 }
 
+/* A JSON entry without what changes from run to run (time, process id,
+ * peer port): from its kind on, the pid and the port left out. */
+std::string json_core(const std::string &line)
+{
+	size_t kind = line.find("\"kind\":");
+	size_t pid = line.find(",\"pid\":");
+	size_t port = line.find(",\"port\":");
+	size_t name = line.find(",\"name\":");
+
+	if (kind == std::string::npos || pid == std::string::npos ||
+	    port == std::string::npos || name == std::string::npos)
+		return line;
+	return line.substr(kind, pid - kind) +
+	       line.substr(line.find(",\"peer\":"), port - line.find(",\"peer\":")) +
+	       line.substr(name);
+}
+
 /* Every message must be in the log exactly once as a whole line, and
- * nothing else may be there but the logins and departures. */
+ * nothing else may be there but the logins and departures, and the
+ * server's last line when it is stopped. */
 bool check_log(const std::string &path, int clients, int messages,
-	       std::string *problem)
+	       bool json, std::string *problem)
 {
 	std::ifstream f(path, std::ios::binary);
 	std::unordered_map<std::string, int> count;
@@ -178,17 +203,30 @@ bool check_log(const std::string &path, int clients, int messages,
 	long lines = 0;
 
 	while (std::getline(f, line)) {
-		count[line]++;
+		if (line == "Exiting Server." ||
+		    (json && line.find("\"kind\":\"server\",") != std::string::npos &&
+		     line.find("\"text\":\"Exiting Server.\"}") != std::string::npos))
+			continue;
+		count[json ? json_core(line) : line]++;
 		lines++;
 	}
 	for (int k = 0; k < clients; k++) {
+		const std::string who = "\"peer\":\"127.0.0.1\",\"name\":\"" +
+					user(k) + "\"";
 		std::vector<std::string> want = {
 			"***" + user(k) + " connected.",
 			"***" + user(k) + " disconnected.",
 		};
+		if (json)
+			want = { "\"kind\":\"login\"," + who + "}",
+				 "\"kind\":\"exit\"," + who + "}" };
 		for (int i = 0; i < messages; i++)
-			want.push_back(user(k) + ": " + user(k) + " m" +
-				       std::to_string(i));
+			want.push_back(json ? "\"kind\":\"message\"," + who +
+						      ",\"text\":\"" + user(k) +
+						      " m" + std::to_string(i) +
+						      "\\n\"}" :
+					      user(k) + ": " + user(k) + " m" +
+						      std::to_string(i));
 		for (const std::string &w : want) {
 			if (count[w] != 1) {
 				*problem = "\"" + w + "\" logged " +
@@ -250,7 +288,8 @@ run_result run(const server_kind *kind, int clients, int messages)
 	r.p50_us = (double)all[all.size() / 2] / 1000.0;
 	r.p99_us = (double)all[all.size() * 99 / 100] / 1000.0;
 	r.log_ok = !kind->chat ||
-		   check_log(srv.log, clients, messages, &r.log_problem);
+		   check_log(srv.log, clients, messages, kind->option != NULL,
+			     &r.log_problem);
 	remove_server_files(&srv);
 	pthread_barrier_destroy(&st.ready);
 	pthread_barrier_destroy(&st.done);
@@ -264,23 +303,23 @@ double median(std::vector<double> v)
 	return v[v.size() / 2];
 }
 
-/* The project against the floor at index f, both ways: the median of the
- * rounds' ratios and the best round against the best. */
-void compare(const std::vector<double> *rate, int f, int clients,
+/* The server at index p against the one at index f, both ways: the
+ * median of the rounds' ratios and the best round against the best. */
+void compare(const std::vector<double> *rate, int p, int f, int clients,
 	     double target)
 {
 	std::vector<double> ratio;
 
 	/* Each round runs the servers back to back, under the same
 	 * background load: the ratio of a round is the fairer figure. */
-	for (size_t round = 0; round < rate[0].size(); round++)
-		ratio.push_back(rate[0][round] / rate[f][round]);
+	for (size_t round = 0; round < rate[p].size(); round++)
+		ratio.push_back(rate[p][round] / rate[f][round]);
 	/* Background load only ever slows a round down: the best rounds are
 	 * the other fair figure. */
-	printf("-- throughput project/%s at %d: %.3f, median of the rounds' "
+	printf("-- throughput %s/%s at %d: %.3f, median of the rounds' "
 	       "ratios; %.3f, best against best (target >= %.2f)\n",
-	       KINDS[f]->name, clients, median(ratio),
-	       *std::max_element(rate[0].begin(), rate[0].end()) /
+	       KINDS[p]->name, KINDS[f]->name, clients, median(ratio),
+	       *std::max_element(rate[p].begin(), rate[p].end()) /
 		       *std::max_element(rate[f].begin(), rate[f].end()),
 	       target);
 }
@@ -342,9 +381,11 @@ int main(int argc, char **argv)
 			       s ? "," : "", KINDS[s]->name, median(rate[s]),
 			       median(p50[s]), median(p99[s]));
 		printf("\n");
-		compare(rate, 1, clients, 0.9);
+		compare(rate, 0, 1, clients, 0.9);
 		/* What the server costs beyond the log write it must do. */
-		compare(rate, 2, clients, 0.97);
+		compare(rate, 0, 2, clients, 0.97);
+		/* What the JSON log costs beyond the plain one. */
+		compare(rate, JSON, 0, clients, 0.95);
 		printf("-- PSS per session project/floor at %d: %.1f/%.1f kB = "
 		       "%.3f (target <= 1.1)\n",
 		       clients, median(pss[0]), median(pss[1]),

@@ -245,6 +245,48 @@ bool wait_no_children(pid_t pid, int timeout_ms)
 	return true;
 }
 
+std::vector<pid_t> live_in_group(pid_t pgid)
+{
+	std::vector<pid_t> live;
+	DIR *dir = opendir("/proc");
+	struct dirent *e;
+
+	while (dir && (e = readdir(dir))) {
+		if (e->d_name[0] < '1' || e->d_name[0] > '9')
+			continue;
+		std::ifstream f(std::string("/proc/") + e->d_name + "/stat");
+		std::string stat;
+
+		std::getline(f, stat);
+		size_t close_paren = stat.rfind(')');
+		if (close_paren == std::string::npos)
+			continue;
+		std::istringstream rest(stat.substr(close_paren + 1));
+		char state = 0;
+		long ppid = 0;
+		long pgrp = 0;
+
+		rest >> state >> ppid >> pgrp;
+		if (pgrp == pgid && state != 'Z' && state != 'X')
+			live.push_back((pid_t)atol(e->d_name));
+	}
+	if (dir)
+		closedir(dir);
+	return live;
+}
+
+bool wait_group_gone(pid_t pgid, int timeout_ms)
+{
+	long long end = now_ms() + timeout_ms;
+
+	while (!live_in_group(pgid).empty()) {
+		if (now_ms() >= end)
+			return false;
+		sleep_ms(5);
+	}
+	return true;
+}
+
 std::set<std::string> open_fds(pid_t pid)
 {
 	std::set<std::string> fds;

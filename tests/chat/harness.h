@@ -43,6 +43,14 @@ std::vector<std::pair<pid_t, char>> children_of(pid_t pid);
  * included; whether it came to that. */
 bool wait_no_children(pid_t pid, int timeout_ms);
 
+/* The processes of process group pgid that have not ended (zombies do
+ * not count: they serve nothing). */
+std::vector<pid_t> live_in_group(pid_t pgid);
+
+/* Waits at most timeout_ms until no process of group pgid is alive;
+ * whether it came to that. */
+bool wait_group_gone(pid_t pgid, int timeout_ms);
+
 /* The open descriptors of pid, each as "number -> target". */
 std::set<std::string> open_fds(pid_t pid);
 

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,6 +126,12 @@ const session_case session_cases[] = {
 	{ "ExitFollowedByMoreStillEnds",
 	  { frame("guest\n"), frame("/exitnow\n"), frame("late\n") }, 0, "",
 	  "***guest connected.\n***guest disconnected.\n" },
+	{ "ExitMatchesAllFiveBytes",
+	  { frame("guest\n"), frame("/exiX\n"), frame("/exi\n"),
+	    frame("/exit\n") },
+	  0, "ACKACK",
+	  "***guest connected.\nguest: /exiX\nguest: /exi\n"
+	  "***guest disconnected.\n" },
 	{ "CommandsAreCaseSensitive",
 	  { frame("guest\n"), frame("/EXIT\n"), frame("/m\n"),
 	    frame("/help\n"), frame("/exit\n") },
@@ -188,6 +201,12 @@ const session_case session_cases[] = {
 	  { frame("guest\n"), repeat('B', 256), repeat('x', 128) }, 30, "ACK",
 	  "***guest connected.\nguest: " + repeat('B', 256) + "\nguest: " +
 		  repeat('x', 128) + "\n***guest disconnected.\n" },
+	/* The last frame's missing byte must not show the byte of the frame
+	 * before at its place. */
+	{ "LastFrameOf255BytesAfterWholeFrame",
+	  { frame("guest\n"), repeat('A', 256), repeat('b', 255) }, 30, "ACK",
+	  "***guest connected.\nguest: " + repeat('A', 256) + "\nguest: " +
+		  repeat('b', 255) + "\n***guest disconnected.\n" },
 	{ "HalfExitFrameLeavesOnce",
 	  { frame("guest\n"), "/exit" }, 30, "",
 	  "***guest connected.\n***guest disconnected.\n" },
@@ -395,12 +414,14 @@ TEST_F(ServerTest, AckToPeerThatHasGone)
 			       "***guest disconnected.\nCouldn't send ACK.\n");
 }
 
-/* Once the listener has ended, nobody listens on the port any more, even
- * while a session goes on: a session that kept its copy of the listening
- * socket would let connections pile up that nobody serves. */
+/* Once the listener has ended, however it ended (here a SIGKILL, which
+ * it cannot handle), nobody listens on the port any more and no session
+ * goes on serving: each ends silently, as on an interrupt, and drops its
+ * connection. */
 TEST_F(ServerTest, NoListeningAfterListenerEnds)
 {
 	int fd = join();
+	bool ended = false;
 
 	ASSERT_GE(fd, 0);
 	ASSERT_TRUE(send_frame(fd, "guest\n"));
@@ -412,12 +433,11 @@ TEST_F(ServerTest, NoListeningAfterListenerEnds)
 	EXPECT_LT(late, 0);
 	if (late >= 0)
 		close(late);
-	ASSERT_TRUE(send_frame(fd, "still here\n"));
-	EXPECT_EQ(recv_n(fd, 3, WAIT), "ACK");
-	kill(-srv.pid, SIGKILL);
-	EXPECT_EQ(wait_file(srv.log,
-			    "***guest connected.\nguest: still here\n", WAIT),
-		  "***guest connected.\nguest: still here\n");
+	EXPECT_EQ(recv_to_eof(fd, WAIT, &ended), "");
+	EXPECT_TRUE(ended);
+	EXPECT_TRUE(wait_group_gone(srv.pid, WAIT));
+	send_frame(fd, "still here\n");
+	EXPECT_EQ(read_file(srv.log), "***guest connected.\n");
 }
 
 /* Many sessions: the sanitizer's leak check at the end of each would make
@@ -820,6 +840,671 @@ TEST_F(StartTest, InterruptWhileConnectionsOpen)
 			close(fd);
 		EXPECT_EQ(read_file(srv.log), "Exiting Server.\n")
 			<< "round " << round;
+	}
+}
+
+
+/* The usage, the version, and options that must be taken. */
+TEST_F(StartTest, HelpAndVersion)
+{
+	std::string out;
+	int status = run({ "--help" }, &out);
+
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+	EXPECT_EQ(out.compare(0, 21, "Usage: server [OPTION"), 0) << out;
+	for (const char *want :
+	     { "-t, --login-timeout=SECONDS", "-j, --json", "--help",
+	       "--version", "PORT", "LISTEN_FDS", "Exit status:", "\n  0 ",
+	       "\n  1 " })
+		EXPECT_NE(out.find(want), std::string::npos) << want;
+	status = run({ "--version" }, &out);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+	EXPECT_TRUE(out.size() > 8 && out.compare(0, 7, "server ") == 0 &&
+		    out.back() == '\n' &&
+		    out.find_first_not_of("0123456789.", 7) == out.size() - 1)
+		<< out;
+}
+
+/* Every way of writing an option that is not one is the usage error. */
+TEST_F(StartTest, UnknownOptionsAreUsageErrors)
+{
+	const std::vector<std::string> cases[] = {
+		{ "--bogus", "80" }, { "-x", "80" }, { "--login-timeout" },
+		{ "--login-timeout=", "80" }, { "--json=1", "80" },
+		{ "-j" }, { "--help=1" }, { "-t", "9" },
+	};
+
+	for (const auto &args : cases) {
+		std::string out;
+		int status = run(args, &out);
+
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+			<< args[0];
+		EXPECT_EQ(out, "Invalid Input: ./server [port]\n") << args[0];
+	}
+}
+
+/* Each of these command lines serves, the highest port included (when
+ * it is free here). */
+TEST_F(StartTest, AcceptedCommandLines)
+{
+	const std::vector<std::string> befores[] = {
+		{ "-t", "9" }, { "-t", "19" }, { "-t9" }, { "--login-timeout=19" },
+		{ "-j", "-t", "19" }, { "--json" }, { "--" },
+	};
+
+	for (const auto &before : befores) {
+		server_start how;
+
+		how.before = before;
+		remove_server_files(&srv);
+		ASSERT_TRUE(start_server_as(&srv, how)) << before[0];
+		int fd = connect_to(srv.port);
+		ASSERT_GE(fd, 0);
+		ASSERT_TRUE(send_frame(fd, "guest\n") && send_frame(fd, "hi\n"));
+		EXPECT_EQ(recv_n(fd, 3, WAIT), "ACK") << before[0];
+		close(fd);
+		end_all();
+	}
+
+	server_start top;
+	top.port = CHAT_PORT_MAX;
+	remove_server_files(&srv);
+	if (!start_server_as(&srv, top)) {
+		int probe = connect_to(CHAT_PORT_MAX, 1000);
+
+		if (probe >= 0)
+			close(probe);
+		srv = { -1, 0, temp_file(), temp_file() };
+		GTEST_SKIP() << "port 65535 is taken on this host";
+	}
+	int fd = connect_to(CHAT_PORT_MAX);
+	ASSERT_GE(fd, 0);
+	ASSERT_TRUE(send_frame(fd, "top\n") && send_frame(fd, "hi\n"));
+	EXPECT_EQ(recv_n(fd, 3, WAIT), "ACK");
+	close(fd);
+}
+
+/*
+ * A stop sent to the listener alone, as a supervisor or "kill PID" sends
+ * it, ends the server as an interrupt to its whole group does: the
+ * listener writes "Exiting Server." once, the sessions (logged in, idle,
+ * half-way through a login, or busy with frames) end without a word and
+ * drop their connections, and no process of the server is left.
+ */
+struct StopTest : StartTest, ::testing::WithParamInterface<int> {
+};
+
+TEST_P(StopTest, ListenerAloneEndsEverySession)
+{
+	const std::string logins = "***alice connected.\nalice: hi\n"
+				   "***bob connected.\n";
+	const int sig = GetParam();
+	std::string burst;
+
+	ASSERT_TRUE(start());
+	int alice = connect_to(srv.port);
+	int bob = connect_to(srv.port);
+	int half = connect_to(srv.port);
+	int busy = connect_to(srv.port);
+	ASSERT_TRUE(alice >= 0 && bob >= 0 && half >= 0 && busy >= 0);
+	ASSERT_TRUE(send_frame(alice, "alice\n") && send_frame(alice, "hi\n"));
+	ASSERT_EQ(recv_n(alice, 3, WAIT), "ACK");
+	ASSERT_TRUE(send_frame(bob, "bob\n"));
+	ASSERT_EQ(wait_file(srv.log, logins, WAIT), logins);
+	ASSERT_TRUE(send_all(half, "ca"));
+	burst = frame("busy\n");
+	for (int i = 0; i < 150; i++)
+		burst += frame("m" + std::to_string(i) + "\n");
+	ASSERT_TRUE(send_all(busy, burst));
+	long long end = now_ms() + WAIT;
+	while (children_of(srv.pid).size() < 4 && now_ms() < end)
+		usleep(1000);
+	ASSERT_EQ(children_of(srv.pid).size(), 4u);
+
+	ASSERT_EQ(kill(srv.pid, sig), 0);
+	int status = wait_exit(srv.pid, WAIT);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+	for (int fd : { alice, bob, half, busy }) {
+		bool ended = false;
+
+		recv_to_eof(fd, WAIT, &ended);
+		EXPECT_TRUE(ended);
+		close(fd);
+	}
+	EXPECT_TRUE(wait_group_gone(srv.pid, WAIT));
+	int late = connect_to(srv.port, 1000);
+	EXPECT_LT(late, 0);
+	if (late >= 0)
+		close(late);
+
+	/* The busy session may log a message after the listener's last line
+	 * and before its own end. */
+	std::string log = read_file(srv.log);
+	EXPECT_EQ(log.compare(0, logins.size(), logins), 0) << log;
+	size_t at = log.find("Exiting Server.\n");
+	EXPECT_NE(at, std::string::npos) << log;
+	EXPECT_EQ(log.find("Exiting Server.", at + 1), std::string::npos) << log;
+	EXPECT_EQ(log.find("disconnected"), std::string::npos) << log;
+	std::istringstream lines(log.substr(logins.size()));
+	std::string line;
+	int n = 0;
+	while (std::getline(lines, line))
+		EXPECT_TRUE(line == "Exiting Server." ||
+			    line == "***busy connected." ||
+			    line == "busy: m" + std::to_string(n++))
+			<< line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signal, StopTest,
+			 ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+			 [](const ::testing::TestParamInfo<int> &info) {
+				 return std::string(info.param == SIGTERM ?
+								    "SIGTERM" :
+						    info.param == SIGHUP ? "SIGHUP" :
+									   "SIGINT");
+			 });
+
+/* A stop that falls while sessions are being forked: a session that is
+ * made just as the listener ends must notice that it has no listener any
+ * more. Each round stops at another moment. */
+TEST_F(StartTest, StopWhileConnectionsOpen)
+{
+	for (int round = 0; round < 5; round++) {
+		std::vector<int> fds;
+
+		remove_server_files(&srv);
+		ASSERT_TRUE(start_server(&srv, "", {}, false));
+		for (int i = 0; i < 120; i++) {
+			if (i == 30 + 5 * round)
+				kill(srv.pid, round % 2 ? SIGHUP : SIGTERM);
+			int fd = connect_to(srv.port, 1000);
+
+			if (fd < 0)
+				break;
+			fds.push_back(fd);
+		}
+		int status = wait_exit(srv.pid, WAIT);
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+			<< "round " << round;
+		EXPECT_TRUE(wait_group_gone(srv.pid, WAIT)) << "round " << round;
+		for (int fd : fds)
+			close(fd);
+		EXPECT_EQ(read_file(srv.log), "Exiting Server.\n")
+			<< "round " << round;
+	}
+}
+
+/*
+ * Descriptors 0 and 2 closed at start are opened on /dev/null, so that no
+ * socket takes them; the listening socket and every connection land above
+ * 2 and the chat works as ever.
+ */
+TEST_F(StartTest, ClosedInputOrErrorAreNull)
+{
+	for (const char *closing : { "<&-", "2>&-", "<&- 2>&-" }) {
+		int port = free_port();
+		int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+		int log = open(srv.log.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+		int err = open(srv.err.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+		pid_t pid = spawn("/bin/sh",
+				  { "-c", std::string("exec \"$0\" \"$1\" ") + closing,
+				    SERVER_BIN, std::to_string(port) },
+				  in, log, err);
+		long long end = now_ms() + WAIT;
+
+		close(in);
+		close(log);
+		close(err);
+		while (!is_listening(pid, port) && now_ms() < end)
+			usleep(2000);
+		ASSERT_TRUE(is_listening(pid, port)) << closing;
+		int fd = connect_to(port);
+		ASSERT_GE(fd, 0);
+		ASSERT_TRUE(send_frame(fd, "guest\n") && send_frame(fd, "hi\n"));
+		EXPECT_EQ(recv_n(fd, 3, WAIT), "ACK");
+		std::vector<pid_t> pids = { pid };
+		for (const auto &kid : children_of(pid))
+			pids.push_back(kid.first);
+		EXPECT_EQ(pids.size(), 2u);
+		for (pid_t p : pids) {
+			std::set<std::string> fds = open_fds(p);
+
+			for (int std_fd = 0; std_fd <= 2; std_fd++) {
+				std::string key = std::to_string(std_fd) + " -> ";
+				auto it = fds.lower_bound(key);
+
+				ASSERT_TRUE(it != fds.end() &&
+					    it->compare(0, key.size(), key) == 0)
+					<< closing << " pid " << p << " fd " << std_fd;
+				EXPECT_EQ(it->find("socket:"), std::string::npos)
+					<< closing << " " << *it;
+				bool was_closed =
+					std::string(closing).find(std_fd ? "2>&-" : "<&-") !=
+					std::string::npos;
+				if (std_fd != 1 && was_closed) {
+					EXPECT_EQ(it->substr(key.size()), "/dev/null")
+						<< closing << " " << *it;
+				}
+			}
+		}
+		ASSERT_TRUE(send_frame(fd, "/exit\n"));
+		EXPECT_EQ(recv_to_eof(fd, WAIT), "");
+		close(fd);
+		const std::string want = "***guest connected.\nguest: hi\n"
+					 "***guest disconnected.\n";
+		EXPECT_EQ(wait_file(srv.log, want, WAIT), want) << closing;
+		kill(pid, SIGTERM);
+		wait_exit(pid, WAIT);
+	}
+}
+
+/* Without descriptor 1 there is no log: the server ends with status 1
+ * before it listens, rather than acknowledge lines that nobody keeps. */
+TEST_F(StartTest, ClosedOutputDoesNotStart)
+{
+	int port = free_port();
+	int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+	int log = open(srv.log.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+	int err = open(srv.err.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+	pid_t pid = spawn("/bin/sh",
+			  { "-c", "exec \"$0\" \"$1\" >&-", SERVER_BIN,
+			    std::to_string(port) },
+			  in, log, err);
+
+	close(in);
+	close(log);
+	close(err);
+	int status = wait_exit(pid, WAIT);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+	int fd = connect_to(port, 1000);
+	EXPECT_LT(fd, 0);
+	if (fd >= 0)
+		close(fd);
+}
+
+/* The path of a program found on PATH, or "" when there is none. */
+std::string on_path(const std::string &name)
+{
+	const char *path = getenv("PATH");
+	std::istringstream dirs(path ? path : "/usr/bin:/bin");
+	std::string dir;
+
+	while (std::getline(dirs, dir, ':'))
+		if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0)
+			return dir + "/" + name;
+	return "";
+}
+
+/*
+ * Under socket activation, by the supervisor's own test tool: the server
+ * serves the socket it is handed, with or without a port argument (which
+ * then binds nothing), and its sessions do not keep that socket.
+ */
+TEST_F(StartTest, SocketActivation)
+{
+	std::string tool = on_path("systemd-socket-activate");
+
+	if (tool.empty())
+		GTEST_SKIP() << "systemd-socket-activate is not installed";
+	for (bool with_port : { false, true }) {
+		int port = free_port();
+		int other = free_port();
+		std::string chatter = temp_file();
+		std::vector<std::string> args = { "-l",
+						  "127.0.0.1:" + std::to_string(port),
+						  SERVER_BIN };
+		if (with_port)
+			args.push_back(std::to_string(other));
+		int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+		int log = open(srv.log.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+		int err = open(chatter.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+		pid_t pid = spawn(tool, args, in, log, err);
+		long long end = now_ms() + WAIT;
+
+		close(in);
+		close(log);
+		close(err);
+		while (!is_listening(pid, port) && now_ms() < end)
+			usleep(2000);
+		ASSERT_TRUE(is_listening(pid, port));
+		int fd = connect_to(port);
+		ASSERT_GE(fd, 0);
+		ASSERT_TRUE(send_frame(fd, "guest\n") && send_frame(fd, "hi\n"));
+		EXPECT_EQ(recv_n(fd, 3, WAIT), "ACK");
+		auto kids = children_of(pid);
+		ASSERT_EQ(kids.size(), 1u);
+		EXPECT_FALSE(is_listening(kids[0].first, port));
+		EXPECT_FALSE(is_listening(pid, other));
+		int second = connect_to(port);
+		ASSERT_GE(second, 0);
+		ASSERT_TRUE(send_frame(second, "other\n") &&
+			    send_frame(second, "/exit\n"));
+		EXPECT_EQ(recv_to_eof(second, WAIT), "");
+		close(second);
+		ASSERT_TRUE(send_frame(fd, "/exit\n"));
+		EXPECT_EQ(recv_to_eof(fd, WAIT), "");
+		close(fd);
+		EXPECT_TRUE(wait_no_children(pid, WAIT));
+		kill(pid, SIGTERM);
+		int status = wait_exit(pid, WAIT);
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+		std::string got = read_file(srv.log);
+		EXPECT_TRUE(got == "***guest connected.\nguest: hi\n"
+				   "***other connected.\n***other disconnected.\n"
+				   "***guest disconnected.\nExiting Server.\n")
+			<< got;
+		/* The tool's own lines only, no sanitizer's report. */
+		std::istringstream said(read_file(chatter));
+		std::string line;
+		while (std::getline(said, line))
+			EXPECT_TRUE(line.compare(0, 13, "Listening on ") == 0 ||
+				    line.compare(0, 22, "Communication attempt ") == 0 ||
+				    line.compare(0, 7, "Execing") == 0)
+				<< line;
+		unlink(chatter.c_str());
+	}
+}
+
+/* The variables are for the process that LISTEN_PID names alone; a handed
+ * descriptor that does not listen cannot be served. */
+TEST_F(StartTest, SocketActivationRules)
+{
+	int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+	int log = open(srv.log.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+	int err = open(srv.err.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+	pid_t other = spawn("/bin/sh",
+			    { "-c", "LISTEN_PID=1 LISTEN_FDS=1 exec \"$0\" 3</dev/null",
+			      SERVER_BIN },
+			    in, log, err);
+	close(log);
+	int status = wait_exit(other, WAIT);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+	EXPECT_EQ(read_file(srv.log), "Invalid Input: ./server [port]\n");
+
+	log = open(srv.log.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+	pid_t own = spawn("/bin/sh",
+			  { "-c",
+			    "LISTEN_PID=$$ LISTEN_FDS=1 exec \"$0\" 3</dev/null",
+			    SERVER_BIN },
+			  in, log, err);
+	close(in);
+	close(log);
+	close(err);
+	status = wait_exit(own, WAIT);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+	EXPECT_EQ(read_file(srv.log), "Cannot listen on socket.\n");
+}
+
+/*
+ * The log on a pipe that its reader empties slowly, so that writers wait
+ * for room: while twenty users talk, one sends the longest entry there is
+ * (a name of 255 escapes and a frame of 256 line breaks, some 131 kB).
+ * No line of one session may land inside a line of another: every line
+ * that comes out is a whole line of one entry, with its speaker's prefix.
+ */
+TEST_F(StartTest, LongEntryOnSlowPipeNeverMixes)
+{
+	const int users = 20;
+	const int messages = 40;
+	int pipe_fds[2];
+	int port = free_port();
+	std::string shown;
+	std::string got;
+
+	for (int i = 0; i < CHAT_NAME_MAX; i++)
+		shown += "^[";
+	ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
+	int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+	int err = open(srv.err.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+	srv.pid = spawn(SERVER_BIN, { std::to_string(port) }, in, pipe_fds[1], err,
+			"detect_leaks=0");
+	close(in);
+	close(pipe_fds[1]);
+	close(err);
+	std::thread reader([&] {
+		char buf[1024];
+		long long end = now_ms() + 60000;
+		ssize_t n;
+
+		while (now_ms() < end &&
+		       (n = read(pipe_fds[0], buf, sizeof(buf))) > 0) {
+			got.append(buf, (size_t)n);
+			usleep(1000);
+		}
+	});
+	long long end = now_ms() + WAIT;
+	while (!is_listening(srv.pid, port) && now_ms() < end)
+		usleep(2000);
+	ASSERT_TRUE(is_listening(srv.pid, port));
+
+	std::vector<int> fds;
+	for (int k = 0; k < users; k++) {
+		std::string burst = frame("u" + std::to_string(k) + "\n");
+
+		fds.push_back(connect_to(port));
+		ASSERT_GE(fds.back(), 0);
+		for (int i = 0; i < messages; i++)
+			burst += frame(std::to_string(i) + repeat('x', 200) + "\n");
+		ASSERT_TRUE(send_all(fds.back(), burst));
+	}
+	int evil = connect_to(port);
+	ASSERT_GE(evil, 0);
+	ASSERT_TRUE(send_all(evil, repeat('\x1b', 256) + repeat('\n', 256) +
+					   frame("/exit\n")));
+	for (int fd : fds)
+		ASSERT_TRUE(send_frame(fd, "/exit\n"));
+	EXPECT_EQ(recv_to_eof(evil, 30000), "ACK");
+	std::string acks;
+	for (int i = 0; i < messages; i++)
+		acks += "ACK";
+	for (int fd : fds) {
+		EXPECT_EQ(recv_to_eof(fd, 30000), acks);
+		close(fd);
+	}
+	close(evil);
+	EXPECT_TRUE(wait_no_children(srv.pid, 30000));
+	kill(srv.pid, SIGTERM);
+	EXPECT_NE(wait_exit(srv.pid, WAIT), -1);
+	reader.join();
+	close(pipe_fds[0]);
+
+	std::map<std::string, int> seen;
+	std::istringstream lines(got);
+	std::string line;
+	while (std::getline(lines, line))
+		seen[line]++;
+	EXPECT_EQ(got.back(), '\n');
+	std::map<std::string, int> want;
+	for (int k = 0; k < users; k++) {
+		std::string u = "u" + std::to_string(k);
+
+		want["***" + u + " connected."]++;
+		want["***" + u + " disconnected."]++;
+		for (int i = 0; i < messages; i++)
+			want[u + ": " + std::to_string(i) + repeat('x', 200)]++;
+	}
+	want["***" + shown + " connected."]++;
+	want[shown + ": "] += 256;
+	want["***" + shown + " disconnected."]++;
+	want["Exiting Server."]++;
+	for (const auto &w : want) {
+		EXPECT_EQ(seen[w.first], w.second) << w.first.substr(0, 80);
+	}
+	for (const auto &s : seen) {
+		EXPECT_EQ(want.count(s.first), 1u) << "stray line: "
+						   << s.first.substr(0, 80);
+	}
+}
+
+/* Reads a JSON log back with Python's own parser and prints each entry in
+ * a form the test compares: kind, pid, whether the time is right, then the
+ * other keys in order, each string as the hex of its bytes. */
+const char json_reader[] = R"(
+import datetime, json, re, sys
+def no_twice(pairs):
+    keys = [k for k, v in pairs]
+    if len(keys) != len(set(keys)):
+        raise ValueError('a key twice')
+    return dict(pairs)
+now = datetime.datetime.now(datetime.timezone.utc)
+for raw in open(sys.argv[1], 'rb'):
+    if len(raw) > 4096 or not raw.endswith(b'\n'):
+        print('BAD LINE', len(raw))
+        continue
+    o = json.loads(raw.decode('utf-8'), object_pairs_hook=no_twice)
+    t = o.pop('time')
+    when = datetime.datetime.strptime(t, '%Y-%m-%dT%H:%M:%S.%fZ')
+    when = when.replace(tzinfo=datetime.timezone.utc)
+    ok = re.fullmatch(r'\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z', t) and \
+        abs((now - when).total_seconds()) < 600
+    out = [o.pop('kind'), str(o.pop('pid')), 'time' if ok else 'BAD ' + t]
+    for k in sorted(o):
+        v = o[k]
+        if isinstance(v, str):
+            v = v.encode('utf-8', 'surrogateescape').hex()
+        out.append(k + '=' + str(v))
+    print(' '.join(out))
+)";
+
+std::string hex(const std::string &bytes)
+{
+	static const char digits[] = "0123456789abcdef";
+	std::string out;
+
+	for (unsigned char c : bytes) {
+		out += digits[c >> 4];
+		out += digits[c & 15];
+	}
+	return out;
+}
+
+/* The local port of a connection, which the server sees as the peer's. */
+int local_port(int fd)
+{
+	struct sockaddr_in addr = {};
+	socklen_t len = sizeof(addr);
+
+	getsockname(fd, (struct sockaddr *)&addr, &len);
+	return ntohs(addr.sin_port);
+}
+
+/* Runs command with the shell; what it wrote on standard output and
+ * *status its wait status. */
+std::string shell(const std::string &command, int *status)
+{
+	std::string out;
+	char buf[4096];
+	FILE *p = popen(command.c_str(), "r");
+	size_t n;
+
+	if (!p) {
+		*status = -1;
+		return out;
+	}
+	while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
+		out.append(buf, n);
+	*status = pclose(p);
+	return out;
+}
+
+/*
+ * The JSON log, read back by a strict parser: every line one object, every
+ * byte of hostile names and texts (quotes, backslashes, line breaks, an
+ * entry of its own, control bytes, DEL, a C1 control, bytes that are not
+ * UTF-8, encoded surrogates and overlong forms) given back exactly, the
+ * kinds of event told apart, the peer's address and port, the session's
+ * and the listener's process ids, a time in UTC with milliseconds, and no
+ * line longer than a pipe takes whole.
+ */
+TEST_F(StartTest, JsonLogReadBackByParser)
+{
+	if (on_path("python3").empty())
+		GTEST_SKIP() << "python3 is not installed";
+	const std::string forged = "\"}\n{\"time\":\"x\",\"kind\":\"server\","
+				   "\"pid\":1,\"text\":\"Exiting Server.\"}";
+	const std::string name1 = forged + "\\\x1b\xe9\xc3\xa9\xc2\x9b\xed\xa0\x80"
+				  "\xf4\x90\x80\x80\xc0\xaf\x7f\xe2\x82";
+	const std::string text1 = "a\"b\\c\n{\"kind\":\"login\"}\n\x01\x1f\t\r\x7f"
+				  "\xff\xfe\xf0\x9f\x98\x80 caf\xc3\xa9\n";
+	const std::string name2 = "\xe2\x82\xac \xce\xbb";
+	const std::string wide = repeat('\xff', 256);
+	const std::string ctl = repeat('\x01', CHAT_NAME_MAX);
+	const std::string high = repeat('\x80', FRAME_SIZE - CHAT_NICK_ARG - 1);
+	server_start how;
+
+	how.before = { "-j" };
+	remove_server_files(&srv);
+	ASSERT_TRUE(start_server_as(&srv, how));
+	int a = connect_to(srv.port);
+	ASSERT_GE(a, 0);
+	ASSERT_TRUE(send_frame(a, name1 + "\n") && send_frame(a, text1));
+	EXPECT_EQ(recv_n(a, 3, WAIT), "ACK");
+	ASSERT_TRUE(send_frame(a, "/me " + forged + "\n"));
+	EXPECT_EQ(recv_n(a, 3, WAIT), "ACK");
+	ASSERT_TRUE(send_frame(a, "/nick " + name2 + "\n"));
+	EXPECT_EQ(recv_n(a, 3, WAIT), "ACK");
+	ASSERT_TRUE(send_all(a, wide));
+	EXPECT_EQ(recv_n(a, 3, WAIT), "ACK");
+	ASSERT_TRUE(send_frame(a, "/exit\n"));
+	EXPECT_EQ(recv_to_eof(a, WAIT), "");
+	int b = connect_to(srv.port);
+	ASSERT_GE(b, 0);
+	ASSERT_TRUE(send_all(b, ctl + "\n" + "/nick " + high + "\n"));
+	EXPECT_EQ(recv_n(b, 3, WAIT), "ACK");
+	std::string peer_a = std::to_string(local_port(a));
+	std::string peer_b = std::to_string(local_port(b));
+	close(a);
+	close(b);
+	EXPECT_TRUE(wait_no_children(srv.pid, WAIT));
+	kill(srv.pid, SIGTERM);
+	EXPECT_NE(wait_exit(srv.pid, WAIT), -1);
+
+	std::string script = temp_file();
+	{
+		std::ofstream f(script);
+		f << json_reader;
+	}
+	int status = 0;
+	std::string got = shell("python3 " + script + " " + srv.log, &status);
+	unlink(script.c_str());
+	EXPECT_EQ(status, 0);
+	std::vector<std::string> lines;
+	std::istringstream in(got);
+	std::string line;
+	while (std::getline(in, line))
+		lines.push_back(line);
+	ASSERT_EQ(lines.size(), 10u) << got;
+	std::string pid_a = lines[0].substr(6, lines[0].find(' ', 6) - 6);
+	std::string pid_b = lines[6].substr(6, lines[6].find(' ', 6) - 6);
+	EXPECT_NE(pid_a, pid_b);
+	std::string where_a = " peer=" + hex("127.0.0.1") + " port=" + peer_a;
+	std::string where_b = " peer=" + hex("127.0.0.1") + " port=" + peer_b;
+	const std::string want[] = {
+		"login " + pid_a + " time name=" + hex(name1) + where_a,
+		"message " + pid_a + " time name=" + hex(name1) + where_a +
+			" text=" + hex(text1),
+		"emote " + pid_a + " time name=" + hex(name1) + where_a +
+			" text=" + hex(forged + "\n"),
+		"nick " + pid_a + " time name=" + hex(name1) + " new_name=" +
+			hex(name2) + where_a,
+		"message " + pid_a + " time name=" + hex(name2) + where_a +
+			" text=" + hex(wide),
+		"exit " + pid_a + " time name=" + hex(name2) + where_a,
+		"login " + pid_b + " time name=" + hex(ctl) + where_b,
+		"nick " + pid_b + " time name=" + hex(ctl) + " new_name=" +
+			hex(high) + where_b,
+		"closed " + pid_b + " time name=" + hex(high) + where_b,
+		"server " + std::to_string(srv.pid) + " time text=" +
+			hex("Exiting Server."),
+	};
+	for (size_t i = 0; i < lines.size(); i++)
+		EXPECT_EQ(lines[i], want[i]) << "entry " << i;
+
+	std::string jq = on_path("jq");
+	if (!jq.empty()) {
+		shell(jq + " -e -c . < " + srv.log + " > /dev/null", &status);
+		EXPECT_EQ(status, 0) << "jq refused the log";
 	}
 }
 

@@ -71,7 +71,11 @@ for f in chatkit/my.h chatkit/list.h chatkit/menu.h; do
 	[ -f "$prefix/$includedir/$f" ] || bad "missing $includedir/$f"
 done
 # Nothing of ours under a name that another package owns.
-for f in "$prefix/$includedir"/* "$prefix/$libdir"/* "$prefix/$libdir"/pkgconfig/*; do
+for f in "$prefix/$includedir"/* "$prefix/$libdir"/* "$prefix/$libdir"/pkgconfig/* \
+	"$prefix"/lib/systemd/system/*; do
+	case ${f#"$prefix"/} in
+	lib/systemd) continue ;;
+	esac
 	case ${f##*/} in
 	chatkit | chatkit-* | libchatkit-* | pkgconfig | cmake) ;;
 	*) bad "installed under a name that is not the project's: ${f#"$prefix"/}" ;;
@@ -81,6 +85,22 @@ for f in man1/server.1 man1/client.1 man1/menu.1 man3/libmy.3 man3/list.3 \
 	man3/my_strdup.3 man3/add_node_at.3; do
 	[ -f "$prefix/$mandir/$f" ] || bad "missing $mandir/$f"
 done
+
+# ---- the systemd units: the service runs the installed server ----
+units=$prefix/lib/systemd/system
+for f in chatkit-server.socket chatkit-server.service; do
+	[ -f "$units/$f" ] || bad "missing lib/systemd/system/$f"
+done
+grep -qxF "ExecStart=$prefix/$bindir/server" "$units/chatkit-server.service" ||
+	bad "the service does not run $prefix/$bindir/server"
+if command -v systemd-analyze >/dev/null; then
+	said=$(systemd-analyze verify --man=no "$units/chatkit-server.socket" \
+		"$units/chatkit-server.service" 2>&1) ||
+		bad "systemd-analyze verify failed: $said"
+	[ -z "$said" ] || bad "systemd-analyze verify: $said"
+else
+	echo "note: systemd-analyze is not installed; the units are not verified"
+fi
 
 # ---- the pages, as man finds them in the prefix ----
 export LC_ALL=C MANWIDTH=80 MANPAGER=cat PAGER=cat

@@ -1,0 +1,3 @@
+#include "server.h"
+
+int gl_json;
