@@ -259,9 +259,21 @@ char *read_input(int fd, size_t *size);
  * line end counts, and a line that holds a NUL byte gives the word up to
  * that byte. Leaves cursor alone. Returns count: 0 with elements NULL when
  * there is no word; -1, with count 0 and elements NULL, when there are
- * more than 0x7ffffffe words or the array cannot be allocated. text must
+ * more than 0x7ffffffe lines or the array cannot be allocated. text must
  * hold size bytes and a NUL byte after them, as read_input gives. */
 int setup_lines(char *text, size_t size);
+
+/* Adds, after the count elements made so far (by setup_elements,
+ * setup_lines or add_lines; none while elements is NULL), an element for
+ * every line of the size bytes at text, as setup_lines makes them, so that
+ * words can be taken as they arrive. The array grows with realloc: a
+ * pointer to an element does not stay valid, the texts do. A last line
+ * without a line end counts, and the byte after it, text[size], becomes
+ * its NUL: it must be writable then. The texts must stay valid while the
+ * menu runs. Returns the number of elements added; -1, with nothing
+ * changed, when there would be more than 0x7ffffffe elements or the array
+ * cannot grow. */
+int add_lines(char *text, size_t size);
 
 /* ---- screen and cursor routines the modules rely on ---- */
 

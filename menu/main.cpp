@@ -32,6 +32,11 @@ int main(int argc, char **argv)
 	status = hold_terminal();
 	if (status >= 0)
 		return status;
+	if (fill_screen_words(view_capacity()) < 0) {
+		restore_term();
+		fail_words();
+		return 1;
+	}
 	view_show();
 	read_keys();
 	restore_term();

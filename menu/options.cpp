@@ -44,7 +44,7 @@ const char usage_text[] =
 	"  Escape                     end without writing\n"
 	"\n"
 	"Exit status:\n"
-	"  0    Enter, or Escape (unless -c says otherwise)\n"
+	"  0    Enter, Escape (unless -c says otherwise), --help, --version\n"
 	"  1    no terminal, a missing capability, a failed read or write\n"
 	"  2    no word, or a mistake in the options\n"
 	"  128+N  ended by signal N\n";

@@ -43,11 +43,33 @@ void usage(int fd);
 /* ---- words ---- */
 
 /* Makes the elements of the count words, or, with no word and standard
- * input not a terminal, of the lines of standard input; whenever standard
- * input is not a terminal, puts the controlling terminal on descriptor 0
- * for the keys. Returns -1 when the menu can run; otherwise the status to
- * end with, its message written on standard error. */
+ * input not a terminal, of the lines of standard input as far as its
+ * first word (the rest comes through gl_input while the menu runs);
+ * whenever standard input is not a terminal, puts the controlling
+ * terminal on descriptor 0 for the keys. Returns -1 when the menu can
+ * run; otherwise the status to end with, its message written on standard
+ * error. */
 int take_words(int count, char **words);
+
+/* The descriptor that the rest of the words comes from while the menu
+ * runs, or -1 once they are all in (or they came as arguments). */
+extern int gl_input;
+
+/* Reads once from gl_input and makes elements of the whole lines read; at
+ * the end of the input, of its last line too, and closes gl_input.
+ * Returns the number of elements added (0 for none, or nothing to read);
+ * -1 when reading fails or memory runs out, errno telling which. */
+int take_more_words(void);
+
+/* Reads words until there are want of them, the input ends, or
+ * MENU_FIRST_SCREEN_WAIT_MS have passed: the first screen is drawn whole
+ * from a fast input, and soon from a slow one. Returns 0, or -1 as
+ * take_more_words. */
+#define MENU_FIRST_SCREEN_WAIT_MS 30
+int fill_screen_words(int want);
+
+/* Writes the message of a failed take_more_words on standard error. */
+void fail_words(void);
 
 /* ---- the terminal ---- */
 
@@ -113,6 +135,16 @@ void view_refilter(void);
 /* Draws the whole screen from the view's state. */
 void view_draw(void);
 
+/* How many words a first screen of the window can show at most, and one
+ * more: with that many in, the first screen is drawn as it stays. */
+int view_capacity(void);
+
+/* Takes in the elements from index from on, new from the input: the ones
+ * the search shows join the shown words, and the screen shows what
+ * changes (the count in the position, or the words when they reach the
+ * screen); once the input has ended, the screen is drawn afresh. */
+void view_more(int from);
+
 /* The keys of the menu, outside the search line. */
 enum menu_key {
 	KEY_NONE,     /* an escape sequence the menu does not know */
@@ -149,6 +181,9 @@ void search_open(void);
  * keep the filter (an arrow moves as well), Escape clears the filter and
  * closes the line. */
 void search_key(enum menu_key k, const char *key);
+
+/* Whether text holds the search text (ASCII letters of either case). */
+int search_holds(const char *text);
 
 /* Draws the search line at the start of the bottom row, in at most
  * columns columns; returns the column after it. */

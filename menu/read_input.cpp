@@ -6,7 +6,9 @@
 char *read_input(int fd, size_t *size)
 {
 	size_t have = 0;
-	size_t room = 65536;
+	/* Large enough to come from its own mapping, which grows in place
+	 * or moves without a copy; only the pages read into cost memory. */
+	size_t room = 1 << 20;
 	char *text = (char *)malloc(room);
 
 	*size = 0;

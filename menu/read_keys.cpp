@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <string.h>
 #include <termcap.h>
 #include <time.h>
@@ -125,6 +126,7 @@ void read_keys(void)
 	 * sequence kept from one read for the next. */
 	char buf[256];
 	int have = 0;
+	struct timespec deadline = {0, 0};
 
 	load_entry_keys();
 	/* Resizes, stops and continues are taken only while waiting for a
@@ -134,8 +136,8 @@ void read_keys(void)
 		sigaddset(&drawing, sig);
 	sigprocmask(SIG_SETMASK, &drawing, NULL);
 	for (;;) {
-		struct pollfd in = {0, POLLIN, 0};
-		struct timespec rest = {0, sequence_wait_ns};
+		struct pollfd in[2] = {{0, POLLIN, 0}, {gl_input, POLLIN, 0}};
+		struct timespec rest = {0, 0};
 		int ready;
 		ssize_t n;
 
@@ -148,22 +150,56 @@ void read_keys(void)
 			gl_resized = 0;
 			view_show();
 		}
-		ready = ppoll(&in, 1, have ? &rest : NULL, &gl_key_wait);
+		/* The wait for the rest of a sequence runs from its last
+		 * byte, whatever else comes in meanwhile (the words). */
+		if (have) {
+			struct timespec now;
+
+			clock_gettime(CLOCK_MONOTONIC, &now);
+			rest.tv_sec = deadline.tv_sec - now.tv_sec;
+			rest.tv_nsec = deadline.tv_nsec - now.tv_nsec;
+			if (rest.tv_nsec < 0) {
+				rest.tv_nsec += 1000000000;
+				rest.tv_sec--;
+			}
+			/* No more of the sequence came: ESC was Escape, the
+			 * rest an unknown key. */
+			if (rest.tv_sec < 0) {
+				have = take_keys(buf, have, true);
+				continue;
+			}
+		}
+		ready = ppoll(in, gl_input >= 0 ? 2 : 1, have ? &rest : NULL,
+			      &gl_key_wait);
 		if (ready < 0 && errno == EINTR)
 			continue;
 		if (ready < 0)
 			return;
-		/* No more of the sequence came: ESC was Escape, the rest an
-		 * unknown key. */
-		if (ready == 0) {
-			have = take_keys(buf, have, true);
-			continue;
+		if (gl_input >= 0 && in[1].revents) {
+			int from = gl_env.count;
+
+			if (take_more_words() < 0) {
+				restore_term();
+				fail_words();
+				exit(1);
+			}
+			view_more(from);
 		}
+		if (!in[0].revents)
+			continue;
 		n = read(0, buf + have, sizeof buf - (size_t)have);
 		if (n < 0 && errno == EINTR)
 			continue;
 		if (n <= 0)
 			return;
 		have = take_keys(buf, have + (int)n, false);
+		if (have) {
+			clock_gettime(CLOCK_MONOTONIC, &deadline);
+			deadline.tv_nsec += sequence_wait_ns;
+			if (deadline.tv_nsec >= 1000000000) {
+				deadline.tv_nsec -= 1000000000;
+				deadline.tv_sec++;
+			}
+		}
 	}
 }

@@ -10,7 +10,6 @@ unsigned char lower(unsigned char c)
 	return c >= 'A' && c <= 'Z' ? (unsigned char)(c + ('a' - 'A')) : c;
 }
 
-/* Whether text holds the search text, ASCII letters of either case. */
 bool holds(const char *text)
 {
 	const unsigned char *t = (const unsigned char *)text;
@@ -135,6 +134,11 @@ void search_key(enum menu_key k, const char *key)
 	gl_view.search[gl_view.search_length] = '\0';
 	filter(true);
 	view_refilter();
+}
+
+int search_holds(const char *text)
+{
+	return holds(text);
 }
 
 int search_draw(int columns)

@@ -1,5 +1,6 @@
 #include <stdio.h>
 #include <stdlib.h>
+#include <time.h>
 #include <termcap.h>
 #include "my.h"
 #include "program.h"
@@ -177,9 +178,11 @@ int position_text(char *buf, size_t size)
 	int n = gl_view.nshown;
 
 	if (n == 0)
-		return snprintf(buf, size, "no match");
-	return snprintf(buf, size, "%*d/%d", snprintf(NULL, 0, "%d", n),
-			gl_view.pos + 1, n);
+		return snprintf(buf, size, gl_input >= 0 ? "no match yet"
+							 : "no match");
+	/* A "+" while more words are still coming in. */
+	return snprintf(buf, size, "%*d/%d%s", snprintf(NULL, 0, "%d", n),
+			gl_view.pos + 1, n, gl_input >= 0 ? "+" : "");
 }
 
 /* Where the position starts, or -1 when the window is too narrow. */
@@ -396,4 +399,69 @@ void view_key(enum menu_key k)
 	default:
 		break;
 	}
+}
+
+int view_capacity(void)
+{
+	struct winsize win = gl_env.win;
+
+	ioctl(0, TIOCGWINSZ, &win);
+	/* Every column takes one column at least and the gap. */
+	return win.ws_row * (win.ws_col / (1 + gap) + 1) + 1;
+}
+
+void view_more(int from)
+{
+	static struct timespec drawn;
+	int before = gl_view.nshown;
+	struct timespec now;
+
+	if (gl_view.shown) {
+		int *more = (int *)realloc(gl_view.shown,
+					   sizeof *more * (size_t)(gl_view.nshown +
+								   gl_env.count - from + 1));
+
+		if (more) {
+			gl_view.shown = more;
+			for (int i = from; i < gl_env.count; i++)
+				if (search_holds(gl_env.elements[i].text))
+					more[gl_view.nshown++] = i;
+		}
+	} else {
+		gl_view.nshown = gl_env.count;
+	}
+	/* The end of the input: the position loses its "+", and a shorter
+	 * text must not leave a piece of the longer one. */
+	if (gl_input < 0) {
+		if (before == 0)
+			view_refilter();
+		else
+			view_show();
+		return;
+	}
+	if (gl_view.nshown == before)
+		return;
+	if (before == 0) {
+		view_refilter();
+		return;
+	}
+	/* New words on the screen: in a window they all fit, or in the last
+	 * column, when it is shown. */
+	if (!gl_view.status || gl_view.too_small ||
+	    (before - 1) / gl_view.height <= last_visible()) {
+		view_show();
+		return;
+	}
+	/* Otherwise only the count grows; it is drawn a few times a second,
+	 * not after every read. */
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	if ((now.tv_sec - drawn.tv_sec) * 1000 +
+		    (now.tv_nsec - drawn.tv_nsec) / 1000000 < 100)
+		return;
+	drawn = now;
+	/* The search line keeps the terminal's cursor at its end. */
+	if (gl_view.editing)
+		view_draw();
+	else
+		draw_position();
 }

@@ -1,9 +1,9 @@
 // The menu program's speed, measured in a pseudo-terminal as a user meets
 // it. Prints figures; it asserts nothing.
 //
-//  1. A 1,000,000-line input from a pipe until the first screen is drawn:
-//     time and peak memory, beside fzf on the same input in the same kind
-//     of pty where fzf is installed.
+//  1. A 1,000,000-line input from a pipe until the first screen is drawn,
+//     and until every word is counted: time and peak memory, beside fzf
+//     on the same input in the same kind of pty where fzf is installed.
 //  2. One arrow key in a full 200x50 screen of a 100,000-word list: bytes
 //     written and time, for a move within the columns shown and for a
 //     scroll by one column, beside the first screen's drawing.
@@ -190,17 +190,39 @@ void first_screen(int count)
 	snprintf(last, sizeof last, "1/%d", count);
 	const int rounds = 5;
 	std::vector<double> menu_ms, fzf_ms, fzf_all_ms;
-	long hwm = 0, base_hwm = 0;
+	long hwm = 0, base_hwm = 0, anon = 0, base_anon = 0;
 
+	std::vector<double> menu_all_ms;
 	for (int r = 0; r < rounds; r++) {
 		std::thread feeder;
 		child c = start({MENU_BIN}, input, 24, 80, "xterm", &feeder);
-		if (!wait_for(c, last)) {
-			printf("menu: no first screen\n");
-			return;
+		// The first screen ends with the position, its count ending in
+		// "+" while the words are still coming in, or whole.
+		bool seen = false;
+		while (!seen) {
+			size_t from = c.screen.size();
+			if (!wait_for(c, "1/", from > 16 ? from - 16 : 0)) {
+				printf("menu: no first screen\n");
+				return;
+			}
+			size_t at = c.screen.find("1/");
+			while (at != std::string::npos && !seen) {
+				size_t end = c.screen.find_first_not_of("0123456789", at + 2);
+				seen = end != std::string::npos && end > at + 2 &&
+				       (c.screen[end] == '+' || c.screen[end] == '\x1b');
+				at = c.screen.find("1/", at + 1);
+			}
+			if (!seen)
+				wait_for(c, "+", from);
 		}
 		menu_ms.push_back(ms(clock_type::now() - c.started).count());
+		if (!wait_for(c, last)) {
+			printf("menu: the count never ends\n");
+			return;
+		}
+		menu_all_ms.push_back(ms(clock_type::now() - c.started).count());
 		hwm = std::max(hwm, proc_field(c.pid, "status", "VmHWM:"));
+		anon = std::max(anon, proc_field(c.pid, "status", "RssAnon:"));
 		end(c, feeder);
 	}
 	{
@@ -209,17 +231,23 @@ void first_screen(int count)
 		wait_for(c, "one");
 		drain(c, 100);
 		base_hwm = proc_field(c.pid, "status", "VmHWM:");
+		base_anon = proc_field(c.pid, "status", "RssAnon:");
 		end(c, feeder);
 	}
 	double budget = ((double)input.size() + 32.0 * count) / 1024.0;
-	printf("menu, %d lines (%.1f MiB) from a pipe to the first screen, "
-	       "80x24: median %.1f ms of %d runs (min %.1f)\n",
+	printf("menu, %d lines (%.1f MiB) from a pipe, 80x24: first screen "
+	       "median %.1f ms of %d runs (min %.1f); whole input counted "
+	       "%.1f ms\n",
 	       count, (double)input.size() / 1048576.0, median(menu_ms), rounds,
-	       *std::min_element(menu_ms.begin(), menu_ms.end()));
+	       *std::min_element(menu_ms.begin(), menu_ms.end()),
+	       median(menu_all_ms));
 	printf("  peak memory %ld kB, %ld kB over a one-word menu's %ld kB; "
 	       "budget input + 32 B a word = %.0f kB: ratio %.2f\n",
 	       hwm, hwm - base_hwm, base_hwm, budget,
 	       (double)(hwm - base_hwm) / budget);
+	printf("  of which data (anonymous pages) once every word is in: %ld kB "
+	       "over %ld kB: ratio %.3f to the budget\n",
+	       anon - base_anon, base_anon, (double)(anon - base_anon) / budget);
 
 	if (!have_fzf()) {
 		printf("fzf: not installed, no comparison\n");
@@ -249,7 +277,7 @@ void first_screen(int count)
 	       median(fzf_all_ms));
 	printf("  menu / fzf first screen: %.2f; menu / fzf whole input: %.2f\n",
 	       median(menu_ms) / median(fzf_ms),
-	       median(menu_ms) / median(fzf_all_ms));
+	       median(menu_all_ms) / median(fzf_all_ms));
 }
 
 // 2. Arrow keys in a full 200x50 screen of 100,000 words.
@@ -268,8 +296,10 @@ void arrow_keys()
 		printf("menu: no first screen\n");
 		return;
 	}
-	size_t first = c.screen.size();
 	drain(c, 200);
+	// One drawing of the whole screen: the last one, once every word is
+	// in.
+	size_t first = c.screen.size() - c.screen.rfind("\x1b[H\x1b[2J");
 	long syscw0 = proc_field(c.pid, "io", "syscw:");
 	size_t bytes0 = c.screen.size();
 

@@ -206,6 +206,7 @@ struct options {
 	// Standard input is a pipe holding these bytes, and the terminal is
 	// only the controlling one.
 	const char *input = nullptr;
+	bool more_input = false; // the pipe stays open for input_more()
 	const char *output = nullptr; // a file for standard output
 	const char *locale = nullptr; // LC_ALL, the rest of the locale unset
 	// The menu runs as a job of a stand-in shell: in a process group of
@@ -222,6 +223,7 @@ protected:
 	int slave = -1;
 	int result_fd = -1;
 	int error_fd = -1;
+	int input_fd = -1; // the writing end of standard input, when kept
 	std::string screen; // everything drawn on the terminal
 	std::string result; // what reached standard output
 	std::string errors; // what reached standard error
@@ -270,11 +272,11 @@ protected:
 			kill(pid, SIGKILL);
 			waitpid(pid, nullptr, 0);
 		}
-		for (int fd : {master, slave, result_fd, error_fd})
+		for (int fd : {master, slave, result_fd, error_fd, input_fd})
 			if (fd >= 0)
 				close(fd);
 		pid = menu = -1;
-		master = slave = result_fd = error_fd = -1;
+		master = slave = result_fd = error_fd = input_fd = -1;
 		screen.clear();
 		result.clear();
 		errors.clear();
@@ -382,8 +384,24 @@ protected:
 			close(in[0]);
 			size_t size = strlen(o.input);
 			ASSERT_EQ(write(in[1], o.input, size), (ssize_t)size);
-			close(in[1]);
+			if (o.more_input)
+				input_fd = in[1];
+			else
+				close(in[1]);
 		}
+	}
+
+	// More of standard input, kept open by more_input; "" closes it.
+	void input_more(const std::string &bytes)
+	{
+		ASSERT_GE(input_fd, 0);
+		if (bytes.empty()) {
+			close(input_fd);
+			input_fd = -1;
+			return;
+		}
+		ASSERT_EQ(write(input_fd, bytes.data(), bytes.size()),
+			  (ssize_t)bytes.size());
 	}
 
 	// Waits until the menu's state in /proc (R, S, T...) is want.
@@ -1143,6 +1161,50 @@ TEST_F(MenuPty, LongListFromAPipeScrollsToItsLastWord)
 	expect_settings_given_back();
 }
 
+// Words that come slowly are shown as they come, and the keys work in the
+// meantime; while more can come, the count of the position ends in "+".
+// 3 rows: a full window of short words, then 54 words in columns of 2
+// with the status row.
+TEST_F(MenuPty, WordsAreShownAsTheyCome)
+{
+	options o;
+	o.rows = 3;
+	o.input = "a\nb\n";
+	o.more_input = true;
+	start({}, o);
+	ASSERT_TRUE(wait_for(layout_end("b", 0, 0, "a")));
+	ASSERT_NO_FATAL_FAILURE(key("\x1b[B", cup(0, 1) + US + "b"));
+	size_t from = screen.size();
+	ASSERT_NO_FATAL_FAILURE(input_more("c\nd"));
+	ASSERT_TRUE(wait_for(layout_end("c", 0, 1, "b"), from));
+	ASSERT_NO_FATAL_FAILURE(key("\x1b[B", cup(0, 2) + US + "c"));
+	std::string more = "\n";
+	for (int i = 0; i < 50; i++)
+		more += "x" + std::to_string(10 + i) + "\n";
+	from = screen.size();
+	ASSERT_NO_FATAL_FAILURE(input_more(more));
+	ASSERT_TRUE(wait_for(cup(73, 2) + " 3/54+", from));
+	ASSERT_NO_FATAL_FAILURE(settle(""));
+	toy_terminal s = shows();
+	expect_word(s, 0, 0, "a", false);
+	expect_word(s, 6, 0, "c", true);
+	expect_word(s, 6, 1, "d", false);
+	from = screen.size();
+	ASSERT_NO_FATAL_FAILURE(input_more(""));
+	ASSERT_TRUE(wait_for(cup(74, 2) + " 3/54", from));
+	ASSERT_NO_FATAL_FAILURE(settle(""));
+	EXPECT_EQ(shows().text_at(73, 2), "") << "the \"+\" is gone";
+	ASSERT_NO_FATAL_FAILURE(settle("\x1b[F"));
+	s = shows();
+	expect_word(s, 72, 1, "x59", true);
+	EXPECT_EQ(s.text_at(74, 2), "54/54");
+	ASSERT_EQ(write(master, " \x1b[H \r", 7), 7);
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, "a x59 \n");
+	expect_settings_given_back();
+}
+
 // PageDown and PageUp move by the columns on the screen (8 here), keeping
 // the row; Home and End go to the ends. A step through them, each from
 // where the one before left the cursor.
@@ -1536,7 +1598,7 @@ TEST_F(MenuPty, AlternateScreenIsLeftOnEveryWayOut)
 		options o;
 		o.term = "menutest-alt";
 		start({"a", "b"}, o);
-		ASSERT_TRUE(wait_for(cup(0, 1) + "b"));
+		ASSERT_TRUE(wait_for(layout_end("b", 0, 0, "a")));
 		EXPECT_EQ(screen.find(SMCUP + CIVIS + CLEAR), 0u)
 			<< "the alternate screen first";
 		size_t drawn = screen.size();

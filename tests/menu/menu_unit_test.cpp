@@ -683,7 +683,23 @@ TEST(MenuWords, LinesOfABlockAreTheElements)
 		std::string("a\0b\nc", 5),
 		std::string("\0x\ny\n\0", 6),
 	};
-	for (const auto &bytes : cases) {
+	// Lines of every length around the eight bytes taken at once, with
+	// a line end, a control byte, a NUL, a non-ASCII byte or 0x7f at
+	// every place of a block.
+	std::vector<std::string> blocks(std::begin(cases), std::end(cases));
+	for (int n = 1; n <= 18; n++) {
+		std::string line(36, 'a');
+		for (int i = 0; i < 36; i++)
+			line[(size_t)i] = (char)('a' + i % 26);
+		blocks.push_back(line.substr(0, (size_t)n) + "\n" +
+				 line.substr(0, (size_t)n + 1));
+		for (char odd : {'\t', '\0', '\x7f', '\xc3', '\x1b', '~', ' '}) {
+			std::string b = line.substr(0, 18) + "\n" + line.substr(0, 18);
+			b[(size_t)n] = odd;
+			blocks.push_back(b);
+		}
+	}
+	for (const auto &bytes : blocks) {
 		SCOPED_TRACE(testing::PrintToString(bytes));
 		int count = -1;
 		std::vector<std::string> expected = words_of(bytes, &count);
@@ -754,6 +770,50 @@ TEST_F(MenuUnit, RestoreLeavesTheAlternateScreenWhenSet)
 	EXPECT_EQ(draw(restore_term), TEST_VE TEST_CL "<te>");
 	gl_env.te = nullptr;
 	EXPECT_EQ(draw(restore_term), TEST_VE TEST_CL);
+}
+
+
+// Lines taken as they come join the elements made before them, the words
+// given first included; the texts stay where they are.
+TEST(MenuWords, LinesAddedJoinTheElements)
+{
+	char first[] = "one";
+	char *words[] = {first};
+	gl_env = menu_env{};
+	setup_elements(1, words);
+	std::string a = "two\n\nthree\n";
+	std::string b = std::string("four\nfi\0ve\n\nsix", 15) + '#';
+	std::string c = "\n\n";
+	EXPECT_EQ(add_lines(&a[0], a.size()), 2);
+	EXPECT_EQ(add_lines(&c[0], c.size()), 0);
+	EXPECT_EQ(add_lines(&b[0], b.size() - 1), 3);
+	EXPECT_EQ(b.back(), '\0') << "the last line's NUL after it";
+	EXPECT_EQ(add_lines(&c[0], 0), 0);
+	const char *expected[] = {"one", "two", "three", "four", "fi", "six"};
+	ASSERT_EQ(gl_env.count, 6);
+	for (int i = 0; i < 6; i++) {
+		EXPECT_STREQ(gl_env.elements[i].text, expected[i]);
+		EXPECT_EQ(gl_env.elements[i].length, (int)strlen(expected[i]));
+		EXPECT_EQ(gl_env.elements[i].selected, 0);
+	}
+	EXPECT_EQ(gl_env.elements[0].text, first);
+	EXPECT_EQ(gl_env.elements[2].text, &a[5]);
+	EXPECT_EQ(gl_env.elements[5].text, &b[12]);
+	free(gl_env.elements);
+	gl_env = menu_env{};
+
+	// From nothing, many at a time: the array grows as it must.
+	std::string many;
+	for (int i = 0; i < 20000; i++)
+		many += std::to_string(i) + "\n";
+	size_t half = many.find('\n', many.size() / 2) + 1;
+	int first_lines = (int)std::count(many.begin(), many.begin() + (long)half, '\n');
+	EXPECT_EQ(add_lines(&many[0], half), first_lines);
+	EXPECT_EQ(add_lines(&many[half], many.size() - half), 20000 - first_lines);
+	ASSERT_EQ(gl_env.count, 20000);
+	EXPECT_STREQ(gl_env.elements[19999].text, "19999");
+	free(gl_env.elements);
+	gl_env = menu_env{};
 }
 
 }
