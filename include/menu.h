@@ -25,6 +25,7 @@
  */
 
 #include <signal.h>
+#include <stddef.h>
 #include <sys/ioctl.h>
 #include <termio.h>
 
@@ -54,7 +55,10 @@ typedef struct menu_element {
  * whenever an element is drawn or toggled. held is 1 from the moment
  * start_term has put descriptor 1 on the terminal until restore_term gives
  * it back, so a signal handler knows whether descriptor 1 is the terminal
- * (and the terminal in the menu's mode) or the caller's standard output. */
+ * (and the terminal in the menu's mode) or the caller's standard output.
+ * ti and te, NULL unless the caller sets them, are the strings that enter
+ * and leave the terminal's alternate screen: a caller that has written ti
+ * sets te, and restore_term writes it. */
 typedef struct menu_env {
 	char *kl;
 	char *kr;
@@ -76,6 +80,8 @@ typedef struct menu_env {
 	int cursor;
 	menu_element *elements;
 	volatile sig_atomic_t held;
+	char *ti;
+	char *te;
 } menu_env;
 
 /* The menu's one record, all zero at process start. */
@@ -108,8 +114,9 @@ int my_termprint(int c);
  * afterwards; no other result of a system call is examined. */
 void start_term(void);
 
-/* Makes the cursor visible (ve, when loaded), clears the screen, then gives
- * descriptor 0 its saved settings and descriptor 1 the original standard
+/* Makes the cursor visible (ve, when loaded), clears the screen, leaves
+ * the alternate screen (te, when set), then gives descriptor 0 its saved
+ * settings and descriptor 1 the original standard
  * output back, each only when start_term has saved it; held is 0 before
  * descriptor 1 changes. The terminal descriptor and saved_stdout stay
  * open. */
@@ -156,6 +163,15 @@ void draw_text(const char *text);
  * that element and those after it keep their former positions. Otherwise
  * too_small is 0. */
 void show_elements(void);
+
+/* Draws text as draw_text does, in at most columns screen columns (as
+ * word_width counts them): a text that takes more is drawn up to its last
+ * character that ends before the last of those columns, and
+ * MENU_CUT_MARK follows it, so that a cut text never passes for a whole
+ * one. Returns the columns drawn; columns < 1 draws nothing and gives 0.
+ * text must not be NULL. */
+#define MENU_CUT_MARK '>'
+int draw_cut(const char *text, int columns);
 
 /* Moves the terminal's cursor to element i (0 <= i < count) through cm. */
 void move_next(int i);
@@ -209,6 +225,13 @@ void select_element(void);
  * returns without effect. */
 void quit_term(const char *key);
 
+/* Writes the text of every selected element in element order (its own
+ * bytes, control bytes included), each followed by the byte after, then
+ * the string last (may be ""), on descriptor 1, one write per byte. A
+ * write that fails stops it: nothing more is written, and the result is
+ * -1; otherwise 0. last must not be NULL. */
+int put_picked(char after, const char *last);
+
 /* ---- words from a file ---- */
 
 /* Reads descriptor fd to its end and returns its lines as a word vector
@@ -220,6 +243,37 @@ void quit_term(const char *key);
  * result is NULL, errno tells which (ENOMEM for the heap), *count is 0 and
  * nothing is leaked. count must not be NULL. */
 char **read_words(int fd, int *count);
+
+/* Reads descriptor fd to its end into one block from malloc, owned by the
+ * caller, with a NUL byte after the bytes read; *size receives their
+ * number. Reads interrupted by a signal are retried. On a read error or
+ * an exhausted heap the result is NULL, errno tells which (ENOMEM for the
+ * heap), *size is 0 and nothing is leaked. size must not be NULL. */
+char *read_input(int fd, size_t *size);
+
+/* Makes an element of every line of the size bytes at text, as
+ * setup_elements does of words, without a vector: each line end becomes a
+ * NUL byte in place, so that each element's text is its line within the
+ * caller's text, which must stay valid while the menu runs. The words are
+ * those of read_words: empty lines are skipped, a last line without a
+ * line end counts, and a line that holds a NUL byte gives the word up to
+ * that byte. Leaves cursor alone. Returns count: 0 with elements NULL when
+ * there is no word; -1, with count 0 and elements NULL, when there are
+ * more than 0x7ffffffe lines or the array cannot be allocated. text must
+ * hold size bytes and a NUL byte after them, as read_input gives. */
+int setup_lines(char *text, size_t size);
+
+/* Adds, after the count elements made so far (by setup_elements,
+ * setup_lines or add_lines; none while elements is NULL), an element for
+ * every line of the size bytes at text, as setup_lines makes them, so that
+ * words can be taken as they arrive. The array grows with realloc: a
+ * pointer to an element does not stay valid, the texts do. A last line
+ * without a line end counts, and the byte after it, text[size], becomes
+ * its NUL: it must be writable then. The texts must stay valid while the
+ * menu runs. Returns the number of elements added; -1, with nothing
+ * changed, when there would be more than 0x7ffffffe elements or the array
+ * cannot grow. */
+int add_lines(char *text, size_t size);
 
 /* ---- screen and cursor routines the modules rely on ---- */
 

@@ -1,7 +1,6 @@
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 #include "menu.h"
 
 namespace {
@@ -49,41 +48,13 @@ char **split_lines(char *text, size_t size, int *count)
 
 char **read_words(int fd, int *count)
 {
-	size_t size = 0;
-	size_t room = 4096;
-	char *text = (char *)malloc(room);
+	size_t size;
+	char *text = read_input(fd, &size);
 	char **vector;
 
 	*count = 0;
 	if (!text)
 		return NULL;
-	for (;;) {
-		ssize_t n;
-
-		if (size == room) {
-			char *bigger = (char *)realloc(text, room * 2);
-
-			if (!bigger) {
-				free(text);
-				return NULL;
-			}
-			text = bigger;
-			room *= 2;
-		}
-		n = read(fd, text + size, room - size);
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n < 0) {
-			int saved = errno;
-
-			free(text);
-			errno = saved;
-			return NULL;
-		}
-		if (n == 0)
-			break;
-		size += (size_t)n;
-	}
 	vector = split_lines(text, size, count);
 	free(text);
 	return vector;

@@ -7,6 +7,8 @@ void restore_term(void)
 	if (gl_env.ve)
 		tputs(gl_env.ve, 0, my_termprint);
 	clear_term();
+	if (gl_env.te)
+		tputs(gl_env.te, 1, my_termprint);
 	/* A terminal's control word holds its line speed and receiver
 	 * flags and is never zero, so a zero word means start_term never
 	 * read the settings. */

@@ -206,6 +206,7 @@ struct options {
 	// Standard input is a pipe holding these bytes, and the terminal is
 	// only the controlling one.
 	const char *input = nullptr;
+	bool more_input = false; // the pipe stays open for input_more()
 	const char *output = nullptr; // a file for standard output
 	const char *locale = nullptr; // LC_ALL, the rest of the locale unset
 	// The menu runs as a job of a stand-in shell: in a process group of
@@ -222,6 +223,7 @@ protected:
 	int slave = -1;
 	int result_fd = -1;
 	int error_fd = -1;
+	int input_fd = -1; // the writing end of standard input, when kept
 	std::string screen; // everything drawn on the terminal
 	std::string result; // what reached standard output
 	std::string errors; // what reached standard error
@@ -270,11 +272,11 @@ protected:
 			kill(pid, SIGKILL);
 			waitpid(pid, nullptr, 0);
 		}
-		for (int fd : {master, slave, result_fd, error_fd})
+		for (int fd : {master, slave, result_fd, error_fd, input_fd})
 			if (fd >= 0)
 				close(fd);
 		pid = menu = -1;
-		master = slave = result_fd = error_fd = -1;
+		master = slave = result_fd = error_fd = input_fd = -1;
 		screen.clear();
 		result.clear();
 		errors.clear();
@@ -382,8 +384,24 @@ protected:
 			close(in[0]);
 			size_t size = strlen(o.input);
 			ASSERT_EQ(write(in[1], o.input, size), (ssize_t)size);
-			close(in[1]);
+			if (o.more_input)
+				input_fd = in[1];
+			else
+				close(in[1]);
 		}
+	}
+
+	// More of standard input, kept open by more_input; "" closes it.
+	void input_more(const std::string &bytes)
+	{
+		ASSERT_GE(input_fd, 0);
+		if (bytes.empty()) {
+			close(input_fd);
+			input_fd = -1;
+			return;
+		}
+		ASSERT_EQ(write(input_fd, bytes.data(), bytes.size()),
+			  (ssize_t)bytes.size());
 	}
 
 	// Waits until the menu's state in /proc (R, S, T...) is want.
@@ -485,6 +503,50 @@ protected:
 		EXPECT_EQ(memcmp(&before, &after, sizeof after), 0)
 			<< "terminal settings differ after the menu";
 	}
+
+	// Types keys and reads what the menu draws until it has read them
+	// all and drawn nothing more for 200 ms.
+	void settle(const std::string &k)
+	{
+		auto deadline = clock_type::now() + patience;
+		char buf[65536];
+
+		ASSERT_EQ(write(master, k.data(), k.size()), (ssize_t)k.size());
+		for (;;) {
+			struct pollfd p = {master, POLLIN, 0};
+			if (poll(&p, 1, 200) > 0) {
+				ssize_t n = read(master, buf, sizeof buf);
+				ASSERT_GT(n, 0) << "the terminal went away";
+				screen.append(buf, (size_t)n);
+				continue;
+			}
+			int queued = 0;
+			ASSERT_EQ(ioctl(slave, TIOCINQ, &queued), 0);
+			if (queued == 0)
+				return;
+			ASSERT_LT(clock_type::now(), deadline)
+				<< "the menu does not read its keys";
+		}
+	}
+
+	// What the screen shows after all that was drawn.
+	toy_terminal shows()
+	{
+		toy_terminal s;
+
+		s.play(screen);
+		EXPECT_TRUE(s.ok) << s.error;
+		return s;
+	}
+
+	// Whether the terminal's own cursor is shown now (the search line).
+	bool cursor_shown() const
+	{
+		size_t shown = screen.rfind(CNORM);
+		return shown != std::string::npos &&
+		       (screen.rfind(CIVIS) == std::string::npos ||
+			screen.rfind(CIVIS) < shown);
+	}
 };
 
 TEST_F(MenuPty, LaysOutTheExampleAndEscapeLeavesNothing)
@@ -495,8 +557,10 @@ TEST_F(MenuPty, LaysOutTheExampleAndEscapeLeavesNothing)
 	struct termios during;
 	ASSERT_EQ(tcgetattr(slave, &during), 0);
 	EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
-	EXPECT_EQ(during.c_cc[VMIN], 3);
-	EXPECT_EQ(during.c_cc[VTIME], 1);
+	// A read returns with the first byte: the wait for the rest of an
+	// escape sequence is the menu's alone, not the terminal's as well.
+	EXPECT_EQ(during.c_cc[VMIN], 1);
+	EXPECT_EQ(during.c_cc[VTIME], 0);
 	EXPECT_EQ(during.c_iflag, before.c_iflag);
 
 	auto at = placements(screen);
@@ -579,9 +643,10 @@ TEST_F(MenuPty, LeftAndRightMoveAcrossColumns)
 	EXPECT_EQ(result, "aa ee \n");
 }
 
+// One row cannot hold a row of words and the status row under it.
 TEST_F(MenuPty, TooSmallWindowRecoversAfterResize)
 {
-	start({"alpha", "beta", "gamma", "delta"}, {"menutest", 3, 10, true});
+	start({"alpha", "beta", "gamma", "delta"}, {"menutest", 1, 10, true});
 	ASSERT_TRUE(wait_for("Please enlarge the window."));
 	// Nothing to toggle while the words are not shown.
 	ASSERT_NO_FATAL_FAILURE(quiet_key(" "));
@@ -611,17 +676,14 @@ TEST_F(MenuPty, ResizeLaysOutAgainWithoutStrays)
 	size_t from = screen.size();
 	struct winsize ws = {24, 80, 0, 0};
 	ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
-	// The layout ends with the last element, then the cursor element;
-	// the menu lays out twice when the cursor element moves.
+	// The layout ends with the last element, then the cursor element.
 	std::string end = cup(0, 4) + "e" + "\x1b[27m\x1b[24m" + cup(0, 3) + US +
 			  SO + "dddd";
 	ASSERT_TRUE(wait_for(end, from));
-	size_t second = screen.find(end, from) + 1;
-	ASSERT_TRUE(wait_for(end, second));
-	second = screen.find(end, second) + end.size();
+	size_t second = screen.find(end, from) + end.size();
 
-	// What the screen shows once the second layout is done; a busy
-	// machine may have more output on its way, cut anywhere.
+	// What the screen shows once the layout is done; a busy machine may
+	// have more output on its way, cut anywhere.
 	toy_terminal s;
 	s.play(screen.substr(0, second));
 	ASSERT_TRUE(s.ok) << s.error;
@@ -994,7 +1056,7 @@ TEST_F(MenuPty, WidthsFollowTheLocale)
 	const struct {
 		const char *locale;
 		unsigned short rows, cols;
-		int x_at, y_at; // -1: the window is too small
+		int x_at, y_at; // -1: the word is wider than the window
 	} cases[] = {
 		{"C.UTF-8", 24, 16, 0, 0},
 		{"C.UTF-8", 1, 80, 14, 20},
@@ -1011,7 +1073,13 @@ TEST_F(MenuPty, WidthsFollowTheLocale)
 		o.cols = c.cols;
 		start({wide, "x", "y"}, o);
 		if (c.x_at < 0) {
-			ASSERT_TRUE(wait_for("Please enlarge the window."));
+			// Cut to what the window shows, all but its last
+			// column: 14 bytes and the mark.
+			ASSERT_TRUE(wait_for(cup(0, 0) + US + wide.substr(0, 14) +
+					     ">" + ENDS));
+			auto at = placements(screen);
+			EXPECT_EQ(at["x"], std::make_pair(0, 1));
+			EXPECT_EQ(at["y"], std::make_pair(0, 2));
 		} else {
 			int y_row = c.rows > 1 ? 2 : 0;
 			ASSERT_TRUE(wait_for(cup(c.y_at, y_row) +
@@ -1028,72 +1096,688 @@ TEST_F(MenuPty, WidthsFollowTheLocale)
 	}
 }
 
+// ---- long lists ----
+
+std::string numbered(int i)
+{
+	char w[16];
+	snprintf(w, sizeof w, "w%04d", i);
+	return w;
+}
+
+std::string numbered_lines(int n)
+{
+	std::string lines;
+	for (int i = 1; i <= n; i++)
+		lines += numbered(i) + "\n";
+	return lines;
+}
+
+// Is the word at (x, y), underlined exactly when it is the cursor's?
+void expect_word(const toy_terminal &s, int x, int y, const std::string &word,
+		 bool cursor)
+{
+	EXPECT_EQ(s.text_at(x, y), word) << "at " << x << ", " << y;
+	auto c = s.cells.find({x, y});
+	ASSERT_NE(c, s.cells.end());
+	EXPECT_EQ(c->second.underline, cursor) << word;
+}
+
+// 3,000 words of 5 columns in 80x24: 23 rows of words and the status row;
+// columns 10 apart, 8 on the screen; the position of the cursor's word
+// right-aligned on the bottom row, its last column empty.
+TEST_F(MenuPty, LongListFromAPipeScrollsToItsLastWord)
+{
+	const std::string input = numbered_lines(3000);
+	options o;
+	o.input = input.c_str();
+	start({}, o);
+	ASSERT_TRUE(wait_for(cup(70, 23) + "   1/3000"));
+	toy_terminal s = shows();
+	for (int c = 0; c < 8; c++)
+		for (int r = 0; r < 23; r++)
+			EXPECT_EQ(s.text_at(c * 10, r), numbered(c * 23 + r + 1));
+	EXPECT_EQ(s.cells.count({80, 0}), 0u);
+	expect_word(s, 0, 0, "w0001", true);
+	EXPECT_EQ(screen.find("Please enlarge"), std::string::npos);
+
+	// Every word can be reached with the arrows: right to the last
+	// column, one column a key, then down to its last word.
+	ASSERT_NO_FATAL_FAILURE(
+		settle(repeat("\x1b[C", 130) + repeat("\x1b[B", 9)));
+	s = shows();
+	expect_word(s, 70, 9, "w3000", true);
+	expect_word(s, 70, 8, "w2999", false);
+	EXPECT_EQ(s.text_at(0, 0), numbered(123 * 23 + 1));
+	EXPECT_EQ(s.text_at(70, 23), "3000/3000");
+	// Down and right at the last word: it stays.
+	ASSERT_NO_FATAL_FAILURE(settle("\x1b[B\x1b[C"));
+	expect_word(shows(), 70, 9, "w3000", true);
+
+	ASSERT_EQ(write(master, " \r", 2), 2);
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, "w3000 \n");
+	expect_settings_given_back();
+}
+
+// Words that come slowly are shown as they come, and the keys work in the
+// meantime; while more can come, the count of the position ends in "+".
+// 3 rows: a full window of short words, then 54 words in columns of 2
+// with the status row.
+TEST_F(MenuPty, WordsAreShownAsTheyCome)
+{
+	options o;
+	o.rows = 3;
+	o.input = "a\nb\n";
+	o.more_input = true;
+	start({}, o);
+	ASSERT_TRUE(wait_for(layout_end("b", 0, 0, "a")));
+	ASSERT_NO_FATAL_FAILURE(key("\x1b[B", cup(0, 1) + US + "b"));
+	size_t from = screen.size();
+	ASSERT_NO_FATAL_FAILURE(input_more("c\nd"));
+	ASSERT_TRUE(wait_for(layout_end("c", 0, 1, "b"), from));
+	ASSERT_NO_FATAL_FAILURE(key("\x1b[B", cup(0, 2) + US + "c"));
+	std::string more = "\n";
+	for (int i = 0; i < 50; i++)
+		more += "x" + std::to_string(10 + i) + "\n";
+	from = screen.size();
+	ASSERT_NO_FATAL_FAILURE(input_more(more));
+	ASSERT_TRUE(wait_for(cup(73, 2) + " 3/54+", from));
+	ASSERT_NO_FATAL_FAILURE(settle(""));
+	toy_terminal s = shows();
+	expect_word(s, 0, 0, "a", false);
+	expect_word(s, 6, 0, "c", true);
+	expect_word(s, 6, 1, "d", false);
+	from = screen.size();
+	ASSERT_NO_FATAL_FAILURE(input_more(""));
+	ASSERT_TRUE(wait_for(cup(74, 2) + " 3/54", from));
+	ASSERT_NO_FATAL_FAILURE(settle(""));
+	EXPECT_EQ(shows().text_at(73, 2), "") << "the \"+\" is gone";
+	ASSERT_NO_FATAL_FAILURE(settle("\x1b[F"));
+	s = shows();
+	expect_word(s, 72, 1, "x59", true);
+	EXPECT_EQ(s.text_at(74, 2), "54/54");
+	ASSERT_EQ(write(master, " \x1b[H \r", 7), 7);
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, "a x59 \n");
+	expect_settings_given_back();
+}
+
+// PageDown and PageUp move by the columns on the screen (8 here), keeping
+// the row; Home and End go to the ends. A step through them, each from
+// where the one before left the cursor.
+TEST_F(MenuPty, PageKeysMoveByAScreenAndHomeAndEndToTheEnds)
+{
+	const std::string input = numbered_lines(3000);
+	options o;
+	o.input = input.c_str();
+	start({}, o);
+	ASSERT_TRUE(wait_for(cup(70, 23) + "   1/3000"));
+	const struct {
+		const char *name;
+		std::string keys;
+		int word, x, y;
+	} steps[] = {
+		{"PageDown", "\x1b[6~", 185, 0, 0},
+		{"PageDown", "\x1b[6~", 369, 0, 0},
+		{"Down, Down, PageDown", "\x1b[B\x1b[B\x1b[6~", 555, 0, 2},
+		{"PageUp", "\x1b[5~", 371, 0, 2},
+		{"End", "\x1b[F", 3000, 70, 9},
+		{"PageUp at the end", "\x1b[5~", 2816, 70, 9},
+		{"Home", "\x1b[H", 1, 0, 0},
+		{"End, the other sequence", "\x1b[4~", 3000, 70, 9},
+		{"Home, the other sequence", "\x1b[1~", 1, 0, 0},
+		{"PageUp at the start", "\x1b[5~", 1, 0, 0},
+		{"End in application mode", "\x1bOF", 3000, 70, 9},
+		{"PageDown at the end", "\x1b[6~", 3000, 70, 9},
+		{"Home in application mode", "\x1bOH", 1, 0, 0},
+	};
+	for (const auto &step : steps) {
+		SCOPED_TRACE(step.name);
+		ASSERT_NO_FATAL_FAILURE(settle(step.keys));
+		toy_terminal s = shows();
+		expect_word(s, step.x, step.y, numbered(step.word), true);
+		char pos[16];
+		snprintf(pos, sizeof pos, "%4d/3000", step.word);
+		EXPECT_EQ(s.text_at(70, 23), pos);
+	}
+	ASSERT_EQ(write(master, "\x1b", 1), 1);
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, "");
+}
+
+// A move within the columns on the screen draws the two words that change
+// and the position, nothing else; a move past the last column scrolls by
+// one column and draws the screen once.
+TEST_F(MenuPty, MovesDrawOnlyWhatChanges)
+{
+	const std::string input = numbered_lines(3000);
+	options o;
+	o.input = input.c_str();
+	start({}, o);
+	ASSERT_TRUE(wait_for(cup(70, 23) + "   1/3000"));
+	size_t from = screen.size();
+	ASSERT_NO_FATAL_FAILURE(settle("\x1b[C"));
+	EXPECT_EQ(screen.substr(from), cup(0, 0) + "w0001" + ENDS + cup(10, 0) +
+					       US + "w0024" + ENDS + cup(70, 23) +
+					       "  24/3000");
+	ASSERT_NO_FATAL_FAILURE(settle(repeat("\x1b[C", 6)));
+	from = screen.size();
+	ASSERT_NO_FATAL_FAILURE(settle("\x1b[C"));
+	std::string scroll = screen.substr(from);
+	EXPECT_EQ(scroll.rfind(CLEAR), 0u) << "one drawing of the screen";
+	toy_terminal s = shows();
+	EXPECT_EQ(s.text_at(0, 0), "w0024");
+	expect_word(s, 70, 0, "w0185", true);
+	ASSERT_EQ(write(master, "\x1b", 1), 1);
+	finish();
+	EXPECT_EQ(status, 0);
+}
+
+// A resize keeps the selections and the cursor's word, and keeps it on
+// the screen: 10 rows and 40 columns hold 9 rows of words in 4 columns.
+TEST_F(MenuPty, ResizeKeepsTheCursorsWordOnScreen)
+{
+	const std::string input = numbered_lines(3000);
+	options o;
+	o.input = input.c_str();
+	start({}, o);
+	ASSERT_TRUE(wait_for(cup(70, 23) + "   1/3000"));
+	ASSERT_NO_FATAL_FAILURE(settle("\x1b[F\x1b[A "));
+	size_t from = screen.size();
+	struct winsize ws = {10, 40, 0, 0};
+	ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
+	ASSERT_TRUE(wait_for(cup(30, 9) + "3000/3000", from));
+	ASSERT_NO_FATAL_FAILURE(settle(""));
+	toy_terminal s = shows();
+	expect_word(s, 30, 2, "w3000", true);
+	expect_word(s, 30, 1, "w2999", false);
+	EXPECT_TRUE((s.cells[{30, 1}].standout)) << "the selection is kept";
+	EXPECT_EQ(s.text_at(0, 0), numbered(330 * 9 + 1));
+
+	// Back to the larger window: the columns before come back.
+	from = screen.size();
+	ws = {24, 80, 0, 0};
+	ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
+	ASSERT_TRUE(wait_for(cup(70, 23) + "3000/3000", from));
+	ASSERT_NO_FATAL_FAILURE(settle(""));
+	s = shows();
+	expect_word(s, 70, 9, "w3000", true);
+	EXPECT_EQ(s.text_at(0, 0), numbered(123 * 23 + 1));
+	ASSERT_EQ(write(master, "\r", 1), 1);
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, "w2999 \n");
+}
+
+// A word wider than the window is drawn cut, with ">" in the last column
+// it may take, and written whole when picked; "Please enlarge the window."
+// only where not even a cut word fits with the status row.
+TEST_F(MenuPty, WordWiderThanTheWindowIsCut)
+{
+	std::string wide;
+	for (int i = 0; i < 300; i++)
+		wide += (char)('a' + i % 26);
+	const struct {
+		unsigned short rows, cols;
+		const char *drawn; // nullptr: too small
+		int cut;           // columns of the word drawn before the mark
+	} cases[] = {
+		{24, 80, "", 78},
+		{24, 3, "", 1},
+		{24, 2, nullptr, 0},
+		{1, 80, nullptr, 0},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cols));
+		TearDown();
+		start({wide, "b"}, {"menutest", c.rows, c.cols, true});
+		if (!c.drawn) {
+			ASSERT_TRUE(wait_for("Please enlarge the window."));
+			ASSERT_NO_FATAL_FAILURE(quiet_key(" "));
+		} else {
+			std::string cut = wide.substr(0, (size_t)c.cut) + ">";
+			ASSERT_TRUE(wait_for(cup(0, 0) + US + cut + ENDS));
+			ASSERT_NO_FATAL_FAILURE(settle(""));
+			toy_terminal s = shows();
+			expect_word(s, 0, 0, cut, true);
+			expect_word(s, 0, 1, "b", false);
+			ASSERT_NO_FATAL_FAILURE(settle(" "));
+			expect_word(shows(), 0, 1, "b", true);
+		}
+		ASSERT_EQ(write(master, "\r", 1), 1);
+		finish();
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(result, c.drawn ? wide + " \n" : "\n");
+	}
+}
+
+// ---- search ----
+
+// Six words in 24x80: they all fit, so the status row shows only with a
+// search; then the words stand in rows 0 to 22, the search line at the
+// start of row 23 and the position at its end.
+TEST_F(MenuPty, SearchLineFiltersTheWords)
+{
+	using words = std::vector<std::string>;
+	const words all = {"Alpha", "beta", "alphabet", "gamma", "delta", "ALP"};
+	const struct {
+		const char *name;
+		std::string keys;
+		words shown;
+		const char *line; // nullptr: no status row
+		const char *position;
+		const char *cursor;
+		bool editing;
+		std::string then;   // keys that end the menu
+		std::string result;
+	} cases[] = {
+		{"narrows, either case", "/al", {"Alpha", "alphabet", "ALP"}, "/al",
+		 "1/3", "Alpha", true, "\n\x1b[B \n", "alphabet \n"},
+		{"upper case typed", "/ALPH", {"Alpha", "alphabet"}, "/ALPH", "1/2",
+		 "Alpha", true, "\n \n", "Alpha \n"},
+		{"Backspace", "/alx\x7f", {"Alpha", "alphabet", "ALP"}, "/al", "1/3",
+		 "Alpha", true, "\n\n", "\n"},
+		{"Backspace to nothing, and once more", "/a\x7f\x7f", all, "/", "1/6",
+		 "Alpha", true, "\n\n", "\n"},
+		{"no match; Enter does not end the menu", "/zz\n", {}, "/zz",
+		 "no match", nullptr, false, "\n", "\n"},
+		{"Escape clears the filter", "/al\x1b", all, nullptr, nullptr,
+		 "Alpha", false, " \n", "Alpha \n"},
+		{"Enter keeps the filter", "/et\n", {"beta", "alphabet"}, "/et",
+		 "1/2", "beta", false, "\x1b[B \n", "alphabet \n"},
+		{"an arrow keeps the filter and moves", "/et\x1b[B",
+		 {"beta", "alphabet"}, "/et", "2/2", "alphabet", false, " \n",
+		 "alphabet \n"},
+		{"the cursor stays on its word", "\x1b[B\x1b[B/ph",
+		 {"Alpha", "alphabet"}, "/ph", "2/2", "alphabet", true, "\n \n",
+		 "alphabet \n"},
+		{"or goes to the first shown", "\x1b[B/ph", {"Alpha", "alphabet"},
+		 "/ph", "1/2", "Alpha", true, "\n\n", "\n"},
+		{"/ again edits the filter", "/al\n/p", {"Alpha", "alphabet", "ALP"},
+		 "/alp", "1/3", "Alpha", true, "\n\n", "\n"},
+		{"Space and / are searched for", "/a /", {}, "/a /", "no match",
+		 nullptr, true, "\x1b\x1b", ""},
+		{"selections across filters", "/be\n /\x7f\x7fga\n /\x1b", all,
+		 nullptr, nullptr, "gamma", false, "\n", "beta gamma \n"},
+		{"hidden selections are written", "/be\n /\x7f\x7f" "de\n",
+		 {"delta"}, "/de", "1/1", "delta", false, "\n", "beta \n"},
+		{"control bytes in caret notation", "/\x01", {}, "/^A",
+		 "no match", nullptr, true, "\x1b\x1b", ""},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		TearDown();
+		start(all);
+		ASSERT_TRUE(wait_for(layout_end("ALP", 0, 0, "Alpha")));
+		ASSERT_NO_FATAL_FAILURE(settle(c.keys));
+		toy_terminal s = shows();
+		int rows = c.line ? 23 : 24;
+		words shown;
+		for (int y = 0; y < rows; y++)
+			if (!s.text_at(0, y).empty())
+				shown.push_back(s.text_at(0, y));
+		EXPECT_EQ(shown, c.shown);
+		for (int y = 0; y < (int)c.shown.size(); y++)
+			EXPECT_EQ((s.cells[{0, y}].underline),
+				  c.cursor && c.shown[(size_t)y] == c.cursor)
+				<< c.shown[(size_t)y];
+		if (c.line) {
+			EXPECT_EQ(s.text_at(0, 23), c.line);
+			EXPECT_EQ(s.text_at(79 - (int)strlen(c.position), 23),
+				  c.position);
+		}
+		EXPECT_EQ(cursor_shown(), c.editing);
+		ASSERT_EQ(write(master, c.then.data(), c.then.size()),
+			  (ssize_t)c.then.size());
+		finish();
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(result, c.result);
+		expect_settings_given_back();
+	}
+}
+
+// Escape sequences on the search line are keys, never text: the Delete
+// key, and a sequence longer than the longest key, which is cut after 32
+// bytes, its last two bytes typed.
+TEST_F(MenuPty, EscapeSequencesOnTheSearchLineAreKeys)
+{
+	const struct {
+		std::string keys;
+		const char *line;
+	} cases[] = {
+		{"\x1b[3~", "/"},
+		{"x\x1b[3~", "/x"},
+		{"\x1b[" + std::string(31, '1') + "A", "/1A"},
+		{"\x1bx\x1bOP", "/"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.keys));
+		TearDown();
+		start({"a", "b"});
+		ASSERT_TRUE(wait_for(cup(0, 1) + "b"));
+		ASSERT_NO_FATAL_FAILURE(settle("/" + c.keys));
+		EXPECT_EQ(shows().text_at(0, 23), c.line);
+		ASSERT_EQ(write(master, "\x1b\x1b", 2), 2);
+		finish();
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(result, "");
+	}
+}
+
+// ---- output and status ----
+
+TEST_F(MenuPty, OutputFormsForScripts)
+{
+	const struct {
+		std::vector<std::string> options;
+		std::string keys;
+		std::string result;
+	} cases[] = {
+		{{}, " \x1b[B \r", "a b d e \n"},
+		{{"-n"}, " \x1b[B \r", "a b\nd e\n"},
+		{{"--lines"}, " \x1b[B \r", "a b\nd e\n"},
+		{{"-0"}, " \x1b[B \r", std::string("a b\0d e\0", 8)},
+		{{"--null"}, " \x1b[B \r", std::string("a b\0d e\0", 8)},
+		{{"-n", "-0"}, " \r", std::string("a b\0", 4)},
+		{{"-0n"}, " \r", "a b\n"},
+		{{}, "\r", "\n"},
+		{{"-n"}, "\r", ""},
+		{{"-0"}, "\r", ""},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.options) + " " +
+			     testing::PrintToString(c.keys));
+		TearDown();
+		std::vector<std::string> args = c.options;
+		for (const char *w : {"a b", "c", "d e"})
+			args.push_back(w);
+		start(args);
+		ASSERT_TRUE(wait_for(layout_end("d e", 0, 0, "a b")));
+		ASSERT_EQ(write(master, c.keys.data(), c.keys.size()),
+			  (ssize_t)c.keys.size());
+		finish();
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(result, c.result);
+	}
+}
+
+// Escape ends with the cancel status; Enter with nothing picked still
+// ends with 0, so a script tells the two apart.
+TEST_F(MenuPty, CancelStatusTellsEscapeFromAnEmptyChoice)
+{
+	const struct {
+		std::vector<std::string> options;
+		const char *key;
+		int status;
+		const char *result;
+	} cases[] = {
+		{{}, "\x1b", 0, ""},
+		{{"-c", "1"}, "\x1b", 1, ""},
+		{{"-c130"}, "\x1b", 130, ""},
+		{{"--cancel-status=255"}, "\x1b", 255, ""},
+		{{"--cancel-status", "7", "-n"}, "\x1b", 7, ""},
+		{{"-c", "1"}, "\r", 0, "\n"},
+		{{"-c", "1", "-n"}, "\r", 0, ""},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.options) + " " +
+			     testing::PrintToString(c.key));
+		TearDown();
+		std::vector<std::string> args = c.options;
+		args.push_back("a");
+		start(args);
+		ASSERT_TRUE(wait_for(cup(0, 0) + US + "a" + ENDS));
+		size_t drawn = screen.size();
+		ASSERT_NO_FATAL_FAILURE(quiet_key(c.key));
+		finish();
+		EXPECT_EQ(status, c.status);
+		EXPECT_EQ(result, c.result);
+		EXPECT_EQ(screen.substr(drawn), CNORM + CLEAR);
+		expect_settings_given_back();
+	}
+}
+
+// After "--", and only there, words may begin with '-'.
+TEST_F(MenuPty, DoubleDashEndsTheOptions)
+{
+	start({"-n", "--", "-0", "--help", "-c"});
+	ASSERT_TRUE(wait_for(layout_end("-c", 0, 0, "-0")));
+	EXPECT_EQ(placements(screen).size(), 3u);
+	ASSERT_EQ(write(master, " \x1b[B \r", 6), 6);
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, "-0\n-c\n");
+}
+
+// ---- the terminal ----
+
+// A terminal left in application cursor mode sends ESC O and a letter for
+// the arrows. Columns of 3: a b c at column 0, d e f at 6.
+TEST_F(MenuPty, ApplicationModeArrowsMove)
+{
+	start({"a", "b", "c", "d", "e", "f"}, {"menutest", 3, 80, true});
+	ASSERT_TRUE(wait_for(cup(6, 2) + "f"));
+	const std::pair<const char *, std::string> keys[] = {
+		{"\x1bOB", cup(0, 1) + US + "b"},
+		{"\x1bOC", cup(6, 1) + US + "e"},
+		{"\x1bOA", cup(6, 0) + US + "d"},
+		{"\x1bOD", cup(0, 0) + US + "a"},
+		{" ", cup(0, 1) + US + "b"},
+	};
+	for (const auto &k : keys)
+		ASSERT_NO_FATAL_FAILURE(key(k.first, k.second));
+	ASSERT_NO_FATAL_FAILURE(quiet_key("\r"));
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, "a \n");
+}
+
+// An entry with an alternate screen: the menu draws there, and every way
+// out leaves it after the last drawing, so the caller's screen comes back.
+TEST_F(MenuPty, AlternateScreenIsLeftOnEveryWayOut)
+{
+	const std::string SMCUP = "\x1b[?1049h";
+	const std::string RMCUP = "\x1b[?1049l";
+	const struct {
+		const char *name;
+		const char *key; // nullptr: SIGTERM
+		int status;
+		std::string end;
+	} cases[] = {
+		{"Enter", "\r", 0, CNORM + CLEAR + RMCUP},
+		{"Escape", "\x1b", 0, CNORM + CLEAR + RMCUP},
+		{"SIGTERM", nullptr, 128 + SIGTERM, ENDS + CNORM + CLEAR + RMCUP},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		TearDown();
+		options o;
+		o.term = "menutest-alt";
+		start({"a", "b"}, o);
+		ASSERT_TRUE(wait_for(layout_end("b", 0, 0, "a")));
+		EXPECT_EQ(screen.find(SMCUP + CIVIS + CLEAR), 0u)
+			<< "the alternate screen first";
+		size_t drawn = screen.size();
+		if (c.key)
+			ASSERT_NO_FATAL_FAILURE(quiet_key(c.key));
+		else
+			kill(pid, SIGTERM);
+		finish();
+		EXPECT_EQ(status, c.status);
+		EXPECT_EQ(screen.substr(drawn), c.end);
+		expect_settings_given_back();
+	}
+}
+
+TEST_F(MenuPty, AlternateScreenIsLeftWhileStopped)
+{
+	const std::string SMCUP = "\x1b[?1049h";
+	const std::string RMCUP = "\x1b[?1049l";
+	options o;
+	o.job = true;
+	o.term = "menutest-alt";
+	start({"a", "b", "c"}, o);
+	ASSERT_TRUE(wait_for(cup(0, 2) + "c"));
+	size_t drawn = screen.size();
+	kill(menu, SIGTSTP);
+	ASSERT_TRUE(wait_state('T')) << "the menu did not stop";
+	ASSERT_TRUE(wait_for(CNORM + CLEAR + RMCUP, drawn));
+	expect_settings_given_back();
+	drawn = screen.size();
+	kill(menu, SIGCONT);
+	ASSERT_TRUE(wait_for(SMCUP + CIVIS + CLEAR, drawn));
+	ASSERT_TRUE(wait_for(layout_end("c", 0, 0, "a"), drawn));
+	drawn = screen.size();
+	ASSERT_NO_FATAL_FAILURE(quiet_key("\r"));
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, "\n");
+	EXPECT_EQ(screen.substr(drawn), CNORM + CLEAR + RMCUP);
+}
+
+// Runs the menu in a session of its own, so without a controlling
+// terminal, its standard input /dev/null or a pipe holding input; returns
+// the exit status, or -1.
+int run_alone(const std::vector<std::string> &words, const char *input,
+	      std::string *said, std::string *wrote)
+{
+	int out[2], err[2], in[2];
+	if (pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC) || pipe2(in, O_CLOEXEC)) {
+		ADD_FAILURE() << "pipe";
+		return -1;
+	}
+	std::vector<std::string> args = words;
+	args.insert(args.begin(), MENU_BIN);
+	std::vector<char *> argv;
+	for (auto &a : args)
+		argv.push_back(&a[0]);
+	argv.push_back(nullptr);
+	pid_t pid = fork();
+	if (pid < 0) {
+		ADD_FAILURE() << "fork";
+		return -1;
+	}
+	if (pid == 0) {
+		as_started_by_a_shell();
+		setsid();
+		if (input) {
+			dup2(in[0], 0);
+		} else {
+			int null = open("/dev/null", O_RDONLY);
+			dup2(null, 0);
+		}
+		dup2(out[1], 1);
+		dup2(err[1], 2);
+		execv(MENU_BIN, argv.data());
+		_exit(127);
+	}
+	close(in[0]);
+	close(out[1]);
+	close(err[1]);
+	// The menu may end without reading: the write then fails.
+	if (input && write(in[1], input, strlen(input)) < 0) {
+		EXPECT_EQ(errno, EPIPE);
+	}
+	close(in[1]);
+	*said = drain(err[0]);
+	*wrote = drain(out[0]);
+	close(out[0]);
+	close(err[0]);
+	int st = reap(pid);
+	return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+// The whole usage, as --help writes it: every option and key, and the
+// exit statuses.
+std::string usage_text()
+{
+	std::string said, wrote;
+	EXPECT_EQ(run_alone({"--help"}, nullptr, &said, &wrote), 0);
+	EXPECT_EQ(said, "");
+	return wrote;
+}
+
+const char USAGE[] = "<usage>";
+
 // Without words, or without a terminal to take the keys from, the menu
 // says so on standard error and writes nothing on standard output, which
-// its caller reads as the picked words. The menu runs in a session of its
-// own, so it has no controlling terminal.
+// its caller reads as the picked words.
 TEST(MenuCommandLine, RefusesWithoutWordsOrTerminal)
 {
-	struct {
+	const std::string usage = usage_text();
+	const struct {
 		std::vector<std::string> words;
 		const char *input; // nullptr: /dev/null
 		int status;
 		const char *says;
 	} cases[] = {
-		{{}, nullptr, 2, "usage: menu WORD...\n"},
-		{{}, "\n\n\n", 2, "usage: menu WORD...\n"},
-		{{"--help"}, nullptr, 2, "usage: menu WORD...\n"},
-		{{"--help"}, "a\n", 2, "usage: menu WORD...\n"},
+		{{}, nullptr, 2, USAGE},
+		{{}, "\n\n\n", 2, USAGE},
+		{{"-n"}, "", 2, USAGE},
+		{{"--"}, nullptr, 2, USAGE},
 		{{}, "a\nb\n", 1, "menu: no controlling terminal\n"},
 		{{"a", "b"}, nullptr, 1, "menu: no controlling terminal\n"},
-		{{"--help", "x"}, "y\n", 1, "menu: no controlling terminal\n"},
+		{{"-0", "--", "-x"}, "y\n", 1, "menu: no controlling terminal\n"},
 	};
 	for (auto &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.words) + " input " +
 			     testing::PrintToString(c.input ? c.input : "none"));
-		int out[2], err[2], in[2];
-		ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-		ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
-		ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
-		std::vector<std::string> args = c.words;
-		args.insert(args.begin(), MENU_BIN);
-		std::vector<char *> argv;
-		for (auto &a : args)
-			argv.push_back(&a[0]);
-		argv.push_back(nullptr);
-		pid_t pid = fork();
-		ASSERT_GE(pid, 0);
-		if (pid == 0) {
-			as_started_by_a_shell();
-			setsid();
-			if (c.input) {
-				dup2(in[0], 0);
-			} else {
-				int null = open("/dev/null", O_RDONLY);
-				dup2(null, 0);
-			}
-			dup2(out[1], 1);
-			dup2(err[1], 2);
-			execv(MENU_BIN, argv.data());
-			_exit(127);
-		}
-		close(in[0]);
-		close(out[1]);
-		close(err[1]);
-		// The menu may end without reading: the write then fails.
-		if (c.input && write(in[1], c.input, strlen(c.input)) < 0) {
-			EXPECT_EQ(errno, EPIPE);
-		}
-		close(in[1]);
-		std::string said = drain(err[0]);
-		std::string wrote = drain(out[0]);
-		close(out[0]);
-		close(err[0]);
-		int st = reap(pid);
-		ASSERT_TRUE(WIFEXITED(st));
-		EXPECT_EQ(WEXITSTATUS(st), c.status);
-		EXPECT_EQ(said, c.says);
+		std::string said, wrote;
+		EXPECT_EQ(run_alone(c.words, c.input, &said, &wrote), c.status);
+		EXPECT_EQ(said, c.says == USAGE ? usage : c.says);
 		EXPECT_EQ(wrote, "");
+	}
+}
+
+// --help and --version answer on standard output and end with 0, before
+// anything else is looked at; a mistake in the options gives the usage
+// on standard error and 2. Nothing needs a terminal here.
+TEST(MenuCommandLine, HelpVersionAndMistakes)
+{
+	const std::string usage = usage_text();
+	ASSERT_EQ(usage.rfind("usage: menu ", 0), 0u) << usage;
+	for (const char *mention :
+	     {"-n, --lines", "-0, --null", "-c, --cancel-status=STATUS", "--help",
+	      "--version", "--  ", "PageUp", "PageDown", "Home", "End", "Space",
+	      "/ ", "Backspace", "Enter", "Escape", "Exit status", "128+N"}) {
+		EXPECT_NE(usage.find(mention), std::string::npos) << mention;
+	}
+	const struct {
+		std::vector<std::string> args;
+		const char *input;
+		int status;
+		std::string wrote;
+		std::string said_starts; // then the usage, when status is 2
+	} cases[] = {
+		{{"--help"}, nullptr, 0, usage, ""},
+		{{"--help"}, "a\n", 0, usage, ""},
+		{{"-n", "--help", "x"}, nullptr, 0, usage, ""},
+		{{"--version"}, nullptr, 0, "menu " PROJECT_VERSION "\n", ""},
+		{{"--version", "--help"}, nullptr, 0, "menu " PROJECT_VERSION "\n", ""},
+		{{"--bogus", "a"}, nullptr, 2, "", "menu: "},
+		{{"-x"}, nullptr, 2, "", "menu: "},
+		{{"-c"}, nullptr, 2, "", "menu: "},
+		{{"-c", "x", "a"}, nullptr, 2, "", "menu: the cancel status"},
+		{{"-c", "256", "a"}, nullptr, 2, "", "menu: the cancel status"},
+		{{"--cancel-status=-1", "a"}, nullptr, 2, "", "menu: the cancel status"},
+		{{"--cancel-status", "1x", "a"}, nullptr, 2, "", "menu: the cancel status"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args));
+		std::string said, wrote;
+		EXPECT_EQ(run_alone(c.args, c.input, &said, &wrote), c.status);
+		EXPECT_EQ(wrote, c.wrote);
+		if (c.status == 2) {
+			EXPECT_EQ(said.rfind(c.said_starts, 0), 0u) << said;
+			ASSERT_GE(said.size(), usage.size());
+			EXPECT_EQ(said.substr(said.size() - usage.size()), usage);
+		} else {
+			EXPECT_EQ(said, "");
+		}
 	}
 }
 

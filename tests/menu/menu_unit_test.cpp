@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -423,6 +426,14 @@ TEST(MenuKeys, OneReadIsCutIntoItsKeys)
 		{csi, {}, csi},
 		{csi + "A", {csi + "A"}, ""},
 		{csi + "1A", {csi + "1", "A"}, ""},
+		// One parameter byte longer than the longest key: cut after
+		// MENU_KEY_MAX bytes, the rest keys of their own.
+		{csi + "11A", {csi + "1", "1", "A"}, ""},
+		// The last final byte, '~': Delete, PageUp, PageDown.
+		{"\x1b[3~", {"\x1b[3~"}, ""},
+		{"\x1b[5~\x1b[6~ ", {"\x1b[5~", "\x1b[6~", " "}, ""},
+		{"\x1b[3;5~x", {"\x1b[3;5~", "x"}, ""},
+		{"\x1b[3\x7f", {"\x1b[3", "\x7f"}, ""},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -571,6 +582,238 @@ TEST(MenuWords, AFailedReadGivesNull)
 	EXPECT_EQ(count, 0);
 	close(pipefd[0]);
 	close(pipefd[1]);
+}
+
+
+// A word cut to the columns it may take ends in the mark in the last of
+// them; a character is never split, and a narrow enough word is whole.
+TEST_F(MenuLocale, CutWordsEndInTheMark)
+{
+	const std::string wide = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"; // 3 x 2 columns
+	const struct {
+		const char *locale;
+		std::string word;
+		int columns;
+		std::string drawn;
+	} cases[] = {
+		{"C", "abcdef", 6, "abcdef"},
+		{"C", "abcdef", 7, "abcdef"},
+		{"C", "abcdef", 5, "abcd>"},
+		{"C", "abcdef", 1, ">"},
+		{"C", "abcdef", 0, ""},
+		{"C", "ab\x1b" "cd", 4, "ab>"},
+		{"C", "ab\x1b" "cd", 5, "ab^[>"},
+		{"C.UTF-8", wide, 6, wide},
+		{"C.UTF-8", wide, 5, "\xe6\x97\xa5\xe6\x9c\xac>"},
+		{"C.UTF-8", wide, 4, "\xe6\x97\xa5>"},
+		{"C.UTF-8", "\xc3\xa9\xc3\xa9\xc3\xa9", 2, "\xc3\xa9>"},
+		{"C", "\xc3\xa9\xc3\xa9\xc3\xa9", 2, "\xc3>"},
+		{"C.UTF-8", std::string(70000, 'a'), 3, "aa>"},
+	};
+	int saved = dup(1);
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::string(c.locale) + " " +
+			     testing::PrintToString(c.word.substr(0, 16)) + " in " +
+			     std::to_string(c.columns));
+		ASSERT_NE(setlocale(LC_CTYPE, c.locale), nullptr);
+		char name[] = "/tmp/menu-cut-XXXXXX";
+		int fd = mkstemp(name);
+		ASSERT_GE(fd, 0);
+		unlink(name);
+		dup2(fd, 1);
+		int columns = draw_cut(c.word.c_str(), c.columns);
+		dup2(saved, 1);
+		std::string got(4096, '\0');
+		got.resize((size_t)pread(fd, &got[0], got.size(), 0));
+		close(fd);
+		EXPECT_EQ(got, c.drawn);
+		EXPECT_LE(columns, c.columns < 0 ? 0 : c.columns);
+	}
+	close(saved);
+}
+
+// The picked words with the byte chosen after each, then the ending; a
+// write that fails stops them.
+TEST_F(MenuUnit, PickedWordsWithTheirSeparator)
+{
+	setup({"a b", "c", "d e", "f"});
+	gl_env.elements[0].selected = 1;
+	gl_env.elements[2].selected = 1;
+	const struct {
+		char after;
+		const char *last;
+		std::string written;
+	} cases[] = {
+		{' ', "\n", "a b d e \n"},
+		{'\n', "", "a b\nd e\n"},
+		{'\0', "", std::string("a b\0d e\0", 8)},
+	};
+	for (const auto &c : cases) {
+		int result = -2;
+		EXPECT_EQ(draw([&] { result = put_picked(c.after, c.last); }),
+			  c.written);
+		EXPECT_EQ(result, 0);
+	}
+	gl_env.elements[0].selected = 0;
+	gl_env.elements[2].selected = 0;
+	EXPECT_EQ(draw([] { put_picked('\n', ""); }), "");
+
+	gl_env.elements[2].selected = 1;
+	int full = open("/dev/full", O_WRONLY);
+	ASSERT_GE(full, 0);
+	int saved = dup(1);
+	dup2(full, 1);
+	int result = put_picked(' ', "\n");
+	dup2(saved, 1);
+	close(saved);
+	close(full);
+	EXPECT_EQ(result, -1);
+}
+
+// The lines of a block become the elements in place, with the words
+// read_words gives for the same bytes.
+TEST(MenuWords, LinesOfABlockAreTheElements)
+{
+	const std::string cases[] = {
+		"",
+		"\n\n\n",
+		"a\nb\n",
+		"alpha\n\nbeta\n\n\ngamma",
+		"dos\r\n",
+		std::string("a\0b\nc", 5),
+		std::string("\0x\ny\n\0", 6),
+	};
+	// Lines of every length around the eight bytes taken at once, with
+	// a line end, a control byte, a NUL, a non-ASCII byte or 0x7f at
+	// every place of a block.
+	std::vector<std::string> blocks(std::begin(cases), std::end(cases));
+	for (int n = 1; n <= 18; n++) {
+		std::string line(36, 'a');
+		for (int i = 0; i < 36; i++)
+			line[(size_t)i] = (char)('a' + i % 26);
+		blocks.push_back(line.substr(0, (size_t)n) + "\n" +
+				 line.substr(0, (size_t)n + 1));
+		for (char odd : {'\t', '\0', '\x7f', '\xc3', '\x1b', '~', ' '}) {
+			std::string b = line.substr(0, 18) + "\n" + line.substr(0, 18);
+			b[(size_t)n] = odd;
+			blocks.push_back(b);
+		}
+	}
+	for (const auto &bytes : blocks) {
+		SCOPED_TRACE(testing::PrintToString(bytes));
+		int count = -1;
+		std::vector<std::string> expected = words_of(bytes, &count);
+		std::string block = bytes + '\0';
+		gl_env = menu_env{};
+		int made = setup_lines(&block[0], bytes.size());
+		EXPECT_EQ(made, count);
+		ASSERT_EQ(gl_env.count, count);
+		std::vector<std::string> got;
+		for (int i = 0; i < gl_env.count; i++) {
+			const menu_element &e = gl_env.elements[i];
+			EXPECT_GE(e.text, &block[0]);
+			EXPECT_LT(e.text, &block[0] + block.size());
+			EXPECT_EQ(e.length, (int)strlen(e.text));
+			EXPECT_EQ(e.width, word_width(e.text));
+			EXPECT_EQ(e.selected, 0);
+			got.push_back(e.text);
+		}
+		EXPECT_EQ(got, expected);
+		EXPECT_EQ(gl_env.elements == nullptr, count == 0);
+		free(gl_env.elements);
+		gl_env = menu_env{};
+	}
+}
+
+// The whole of a descriptor, in reads of any size, with a NUL after it.
+TEST(MenuWords, InputIsReadWhole)
+{
+	int pipefd[2];
+	ASSERT_EQ(pipe(pipefd), 0);
+	std::string sent;
+	for (int i = 0; i < 50000; i++)
+		sent += "line " + std::to_string(i) + "\n";
+	std::thread writer([&] {
+		for (size_t at = 0; at < sent.size(); at += 777) {
+			size_t n = std::min<size_t>(777, sent.size() - at);
+			if (write(pipefd[1], sent.data() + at, n) != (ssize_t)n)
+				break;
+		}
+		close(pipefd[1]);
+	});
+	size_t size = 1;
+	char *text = read_input(pipefd[0], &size);
+	writer.join();
+	close(pipefd[0]);
+	ASSERT_NE(text, nullptr);
+	EXPECT_EQ(size, sent.size());
+	EXPECT_EQ(std::string(text, size), sent);
+	EXPECT_EQ(text[size], '\0');
+	free(text);
+
+	ASSERT_EQ(pipe(pipefd), 0);
+	errno = 0;
+	size = 1;
+	EXPECT_EQ(read_input(pipefd[1], &size), nullptr);
+	EXPECT_EQ(errno, EBADF);
+	EXPECT_EQ(size, 0u);
+	close(pipefd[0]);
+	close(pipefd[1]);
+}
+
+// With te set, the way out leaves the alternate screen after the clear;
+// without it, as before.
+TEST_F(MenuUnit, RestoreLeavesTheAlternateScreenWhenSet)
+{
+	gl_env.te = (char *)"<te>";
+	gl_env.ve = (char *)TEST_VE;
+	EXPECT_EQ(draw(restore_term), TEST_VE TEST_CL "<te>");
+	gl_env.te = nullptr;
+	EXPECT_EQ(draw(restore_term), TEST_VE TEST_CL);
+}
+
+
+// Lines taken as they come join the elements made before them, the words
+// given first included; the texts stay where they are.
+TEST(MenuWords, LinesAddedJoinTheElements)
+{
+	char first[] = "one";
+	char *words[] = {first};
+	gl_env = menu_env{};
+	setup_elements(1, words);
+	std::string a = "two\n\nthree\n";
+	std::string b = std::string("four\nfi\0ve\n\nsix", 15) + '#';
+	std::string c = "\n\n";
+	EXPECT_EQ(add_lines(&a[0], a.size()), 2);
+	EXPECT_EQ(add_lines(&c[0], c.size()), 0);
+	EXPECT_EQ(add_lines(&b[0], b.size() - 1), 3);
+	EXPECT_EQ(b.back(), '\0') << "the last line's NUL after it";
+	EXPECT_EQ(add_lines(&c[0], 0), 0);
+	const char *expected[] = {"one", "two", "three", "four", "fi", "six"};
+	ASSERT_EQ(gl_env.count, 6);
+	for (int i = 0; i < 6; i++) {
+		EXPECT_STREQ(gl_env.elements[i].text, expected[i]);
+		EXPECT_EQ(gl_env.elements[i].length, (int)strlen(expected[i]));
+		EXPECT_EQ(gl_env.elements[i].selected, 0);
+	}
+	EXPECT_EQ(gl_env.elements[0].text, first);
+	EXPECT_EQ(gl_env.elements[2].text, &a[5]);
+	EXPECT_EQ(gl_env.elements[5].text, &b[12]);
+	free(gl_env.elements);
+	gl_env = menu_env{};
+
+	// From nothing, many at a time: the array grows as it must.
+	std::string many;
+	for (int i = 0; i < 20000; i++)
+		many += std::to_string(i) + "\n";
+	size_t half = many.find('\n', many.size() / 2) + 1;
+	int first_lines = (int)std::count(many.begin(), many.begin() + (long)half, '\n');
+	EXPECT_EQ(add_lines(&many[0], half), first_lines);
+	EXPECT_EQ(add_lines(&many[half], many.size() - half), 20000 - first_lines);
+	ASSERT_EQ(gl_env.count, 20000);
+	EXPECT_STREQ(gl_env.elements[19999].text, "19999");
+	free(gl_env.elements);
+	gl_env = menu_env{};
 }
 
 }

@@ -1,0 +1,209 @@
+#ifndef MENU_PROGRAM_H
+#define MENU_PROGRAM_H
+
+/*
+ * The menu program's own parts, on top of the routines of menu.h: its
+ * options, the words it takes, its hold on the terminal, the scrolling
+ * view, the search line, the reading of keys and the end. Process-wide
+ * state lives in gl_options and gl_view; gl_env (menu.h) holds the
+ * elements, the cursor's element and the terminal.
+ */
+
+#include <signal.h>
+#include "menu.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- options ---- */
+
+/* What the command line asks for. The result of Enter is the text of each
+ * picked word followed by the byte after, then last; Escape ends with
+ * cancel_status. */
+typedef struct menu_options {
+	char after;
+	const char *last;
+	int cancel_status;
+} menu_options;
+
+extern menu_options gl_options;
+
+/* Reads the options at the front of argv into gl_options (the words begin
+ * at the first argument that is not an option, or after "--"). Returns
+ * the index in argv of the first word when the menu is to run; otherwise
+ * -1 - the status to end with, after writing what was asked for: the usage
+ * on standard output for --help and the version for --version (status 0),
+ * the usage on standard error for a mistake (status 2). */
+int parse_options(int argc, char **argv);
+
+/* Writes the whole usage on descriptor fd. */
+void usage(int fd);
+
+/* ---- words ---- */
+
+/* Makes the elements of the count words, or, with no word and standard
+ * input not a terminal, of the lines of standard input as far as its
+ * first word (the rest comes through gl_input while the menu runs);
+ * whenever standard input is not a terminal, puts the controlling
+ * terminal on descriptor 0 for the keys. Returns -1 when the menu can
+ * run; otherwise the status to end with, its message written on standard
+ * error. */
+int take_words(int count, char **words);
+
+/* The descriptor that the rest of the words comes from while the menu
+ * runs, or -1 once they are all in (or they came as arguments). */
+extern int gl_input;
+
+/* Reads once from gl_input and makes elements of the whole lines read; at
+ * the end of the input, of its last line too, and closes gl_input.
+ * Returns the number of elements added (0 for none, or nothing to read);
+ * -1 when reading fails or memory runs out, errno telling which. */
+int take_more_words(void);
+
+/* Reads words until there are want of them, the input ends, or
+ * MENU_FIRST_SCREEN_WAIT_MS have passed: the first screen is drawn whole
+ * from a fast input, and soon from a slow one. Returns 0, or -1 as
+ * take_more_words. */
+#define MENU_FIRST_SCREEN_WAIT_MS 30
+int fill_screen_words(int want);
+
+/* Writes the message of a failed take_more_words on standard error. */
+void fail_words(void);
+
+/* ---- the terminal ---- */
+
+/* Set by the handlers of SIGWINCH and SIGCONT; read_keys lays out and
+ * draws again. */
+extern volatile sig_atomic_t gl_resized;
+extern volatile sig_atomic_t gl_taken_again;
+
+/* Installs the signal handlers, takes the terminal (start_term, the
+ * program's own input mode, the capabilities, the alternate screen where
+ * the entry has one) and hides the cursor. Returns -1 when the menu can
+ * run; otherwise the status to end with, its message written on standard
+ * error and the terminal given back. On return every caught signal is
+ * blocked; gl_key_wait is the mask to wait for keys with. */
+int hold_terminal(void);
+extern sigset_t gl_key_wait;
+
+/* Writes ti where the menu draws on the alternate screen, and vi: what
+ * taking the terminal writes before any drawing. */
+void enter_screen(void);
+
+/* ---- the scrolling view ---- */
+
+/* What the screen shows. The words shown are shown[0] to shown[nshown - 1],
+ * indices of elements in increasing order, or every element when shown is
+ * NULL (nshown is then gl_env.count). pos is the cursor's place among
+ * them; gl_env.cursor stays the cursor's element. The words stand in
+ * columns of rows words each, in order; column left is the first on the
+ * screen. status is 1 when the window's bottom row is the status row
+ * (position, search line), which happens when the words do not all fit
+ * in the whole window or when a search is on. too_small is 1 when the
+ * window cannot show one cut word. search holds search_length bytes, the
+ * filter; editing is 1 while the search line takes the keys. */
+#define MENU_SEARCH_MAX 256
+typedef struct menu_view {
+	int *shown;
+	int nshown;
+	int pos;
+	int rows;
+	int cols;
+	int height;
+	int left;
+	int status;
+	int too_small;
+	int editing;
+	int search_length;
+	char search[MENU_SEARCH_MAX + 1];
+} menu_view;
+
+extern menu_view gl_view;
+
+/* The element at place p of the shown words (0 <= p < nshown). */
+int view_at(int p);
+
+/* Reads the window size, lays the view out for it and draws it all. */
+void view_show(void);
+
+/* Lays the view out again after the shown words changed: the cursor stays
+ * on its element when that is shown and goes to the first shown word
+ * otherwise; then draws it all. */
+void view_refilter(void);
+
+/* Draws the whole screen from the view's state. */
+void view_draw(void);
+
+/* How many words a first screen of the window can show at most, and one
+ * more: with that many in, the first screen is drawn as it stays. */
+int view_capacity(void);
+
+/* Takes in the elements from index from on, new from the input: the ones
+ * the search shows join the shown words, and the screen shows what
+ * changes (the count in the position, or the words when they reach the
+ * screen); once the input has ended, the screen is drawn afresh. */
+void view_more(int from);
+
+/* The keys of the menu, outside the search line. */
+enum menu_key {
+	KEY_NONE,     /* an escape sequence the menu does not know */
+	KEY_BYTE,     /* any other single byte */
+	KEY_UP,
+	KEY_DOWN,
+	KEY_LEFT,
+	KEY_RIGHT,
+	KEY_PAGE_UP,
+	KEY_PAGE_DOWN,
+	KEY_HOME,
+	KEY_END,
+	KEY_SPACE,
+	KEY_ENTER,
+	KEY_ESCAPE,
+	KEY_SEARCH,
+	KEY_BACKSPACE
+};
+
+/* Which key the NUL-terminated bytes of one key are; length is their
+ * number (a key may hold a NUL byte). */
+enum menu_key key_of(const char *key, int length);
+
+/* Acts on one key outside the search line. */
+void view_key(enum menu_key k);
+
+/* ---- the search line ---- */
+
+/* Opens the search line on the filter in force. */
+void search_open(void);
+
+/* Acts on one key on the search line: bytes narrow the filter, Backspace
+ * takes back the last character, Enter and the arrows close the line and
+ * keep the filter (an arrow moves as well), Escape clears the filter and
+ * closes the line. */
+void search_key(enum menu_key k, const char *key);
+
+/* Whether text holds the search text (ASCII letters of either case). */
+int search_holds(const char *text);
+
+/* Draws the search line at the start of the bottom row, in at most
+ * columns columns; returns the column after it. */
+int search_draw(int columns);
+
+/* ---- keys ---- */
+
+/* Reads keys from descriptor 0 and acts on each until the menu ends;
+ * returns only when reading fails or meets the end of input. */
+void read_keys(void);
+
+/* ---- the end ---- */
+
+/* Gives the terminal back and ends the process: picked is 1 for Enter,
+ * which writes the picked words (status 0; 1 with a message when they
+ * cannot be written), 0 for Escape (cancel_status). */
+void finish(int picked);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,205 @@
+#include <errno.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <string.h>
+#include <termcap.h>
+#include <time.h>
+#include <unistd.h>
+#include "program.h"
+
+namespace {
+
+/* How long the rest of an escape sequence may take after its ESC: a
+ * terminal sends a key's sequence in one write, and Escape alone must end
+ * the menu within a tenth of a second of the key. */
+const long sequence_wait_ns = 50000000;
+
+struct named_key {
+	const char *bytes;
+	enum menu_key key;
+};
+
+/* The sequences of the usual terminals, in both cursor-key modes: a
+ * terminal left in application mode sends ESC O A for up. */
+const named_key fixed_keys[] = {
+	{"\x1b[A", KEY_UP},       {"\x1bOA", KEY_UP},
+	{"\x1b[B", KEY_DOWN},     {"\x1bOB", KEY_DOWN},
+	{"\x1b[C", KEY_RIGHT},    {"\x1bOC", KEY_RIGHT},
+	{"\x1b[D", KEY_LEFT},     {"\x1bOD", KEY_LEFT},
+	{"\x1b[5~", KEY_PAGE_UP}, {"\x1b[6~", KEY_PAGE_DOWN},
+	{"\x1b[H", KEY_HOME},     {"\x1bOH", KEY_HOME},
+	{"\x1b[1~", KEY_HOME},    {"\x1b[7~", KEY_HOME},
+	{"\x1b[F", KEY_END},      {"\x1bOF", KEY_END},
+	{"\x1b[4~", KEY_END},     {"\x1b[8~", KEY_END},
+};
+
+/* The entry's own strings for the keys, where it has them. */
+named_key entry_keys[8];
+int entry_key_count;
+
+void load_entry_keys(void)
+{
+	const named_key caps[] = {
+		{"ku", KEY_UP},        {"kd", KEY_DOWN}, {"kl", KEY_LEFT},
+		{"kr", KEY_RIGHT},     {"kP", KEY_PAGE_UP},
+		{"kN", KEY_PAGE_DOWN}, {"kh", KEY_HOME}, {"@7", KEY_END},
+	};
+
+	for (const named_key &c : caps) {
+		char *bytes = tgetstr(c.bytes, NULL);
+
+		if (bytes && bytes[0] == '\x1b' && bytes[1])
+			entry_keys[entry_key_count++] = {bytes, c.key};
+	}
+}
+
+void act(const char *key, int length)
+{
+	enum menu_key k = key_of(key, length);
+
+	if (gl_view.editing)
+		search_key(k, key);
+	else
+		view_key(k);
+}
+
+/* Hands each whole key at the front of buf (have bytes) to act, and all
+ * that is left as one key when flush is set; returns how many bytes, the
+ * start of an escape sequence, are kept at the front. */
+int take_keys(char *buf, int have, bool flush)
+{
+	char key[MENU_KEY_MAX + 1];
+	int at = 0;
+
+	while (at < have) {
+		int length = key_length(buf + at, have - at);
+
+		if (length == 0) {
+			if (!flush)
+				break;
+			length = have - at;
+		}
+		memcpy(key, buf + at, (size_t)length);
+		key[length] = '\0';
+		at += length;
+		act(key, length);
+	}
+	memmove(buf, buf + at, (size_t)(have - at));
+	return have - at;
+}
+
+}
+
+enum menu_key key_of(const char *key, int length)
+{
+	if (length == 1) {
+		switch (key[0]) {
+		case '\n':
+			return KEY_ENTER;
+		case '\x1b':
+			return KEY_ESCAPE;
+		case ' ':
+			return KEY_SPACE;
+		case '/':
+			return KEY_SEARCH;
+		case '\x7f':
+		case '\b':
+			return KEY_BACKSPACE;
+		default:
+			return KEY_BYTE;
+		}
+	}
+	for (const named_key &k : fixed_keys)
+		if (!strcmp(key, k.bytes))
+			return k.key;
+	for (int i = 0; i < entry_key_count; i++)
+		if (!strcmp(key, entry_keys[i].bytes))
+			return entry_keys[i].key;
+	return KEY_NONE;
+}
+
+void read_keys(void)
+{
+	static const int between_keys[] = {SIGWINCH, SIGTSTP, SIGCONT};
+	sigset_t drawing = gl_key_wait;
+	/* Room for many keys, and more than the longest unfinished escape
+	 * sequence kept from one read for the next. */
+	char buf[256];
+	int have = 0;
+	struct timespec deadline = {0, 0};
+
+	load_entry_keys();
+	/* Resizes, stops and continues are taken only while waiting for a
+	 * key (ppoll unblocks them atomically), so none is lost between the
+	 * check and the wait, and none cuts into a drawing. */
+	for (int sig : between_keys)
+		sigaddset(&drawing, sig);
+	sigprocmask(SIG_SETMASK, &drawing, NULL);
+	for (;;) {
+		struct pollfd in[2] = {{0, POLLIN, 0}, {gl_input, POLLIN, 0}};
+		struct timespec rest = {0, 0};
+		int ready;
+		ssize_t n;
+
+		if (gl_taken_again) {
+			gl_taken_again = 0;
+			gl_resized = 0;
+			enter_screen();
+			view_show();
+		} else if (gl_resized) {
+			gl_resized = 0;
+			view_show();
+		}
+		/* The wait for the rest of a sequence runs from its last
+		 * byte, whatever else comes in meanwhile (the words). */
+		if (have) {
+			struct timespec now;
+
+			clock_gettime(CLOCK_MONOTONIC, &now);
+			rest.tv_sec = deadline.tv_sec - now.tv_sec;
+			rest.tv_nsec = deadline.tv_nsec - now.tv_nsec;
+			if (rest.tv_nsec < 0) {
+				rest.tv_nsec += 1000000000;
+				rest.tv_sec--;
+			}
+			/* No more of the sequence came: ESC was Escape, the
+			 * rest an unknown key. */
+			if (rest.tv_sec < 0) {
+				have = take_keys(buf, have, true);
+				continue;
+			}
+		}
+		ready = ppoll(in, gl_input >= 0 ? 2 : 1, have ? &rest : NULL,
+			      &gl_key_wait);
+		if (ready < 0 && errno == EINTR)
+			continue;
+		if (ready < 0)
+			return;
+		if (gl_input >= 0 && in[1].revents) {
+			int from = gl_env.count;
+
+			if (take_more_words() < 0) {
+				restore_term();
+				fail_words();
+				exit(1);
+			}
+			view_more(from);
+		}
+		if (!in[0].revents)
+			continue;
+		n = read(0, buf + have, sizeof buf - (size_t)have);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			return;
+		have = take_keys(buf, have + (int)n, false);
+		if (have) {
+			clock_gettime(CLOCK_MONOTONIC, &deadline);
+			deadline.tv_nsec += sequence_wait_ns;
+			if (deadline.tv_nsec >= 1000000000) {
+				deadline.tv_nsec -= 1000000000;
+				deadline.tv_sec++;
+			}
+		}
+	}
+}
