@@ -28,6 +28,7 @@
 #include <stddef.h>
 #include <sys/ioctl.h>
 #include <termio.h>
+#include <wchar.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -140,6 +141,13 @@ void setup_elements(int count, char **words);
  * text must not be NULL. */
 #define MENU_WIDTH_MAX 65535
 int word_width(const char *text);
+
+/* Internal to word_width and draw_cut, so that a cut and a measure agree:
+ * the screen columns of the character at p (left bytes remain, left > 0)
+ * as word_width counts them, with the bytes it takes stored in *used.
+ * state carries a multibyte sequence across calls and is reset after an
+ * invalid one. */
+int char_cells(const char *p, size_t left, mbstate_t *state, size_t *used);
 
 /* The bytes that draw_text shows in caret notation, two columns each:
  * 0x00-0x1F and 0x7F. */

@@ -7,7 +7,6 @@ int draw_cut(const char *text, int columns)
 {
 	const char *p = text;
 	size_t left;
-	bool multibyte = MB_CUR_MAX > 1;
 	mbstate_t state = {};
 	int width = word_width(text);
 
@@ -24,23 +23,9 @@ int draw_cut(const char *text, int columns)
 	 * something else. */
 	for (;;) {
 		unsigned char c = (unsigned char)*p;
-		wchar_t wc;
-		size_t used = 1;
-		int w = 1;
+		size_t used;
+		int w = char_cells(p, left, &state, &used);
 
-		if (MENU_CONTROL_BYTE(c)) {
-			w = 2;
-		} else if (multibyte && c >= 0x80) {
-			used = mbrtowc(&wc, p, left, &state);
-			if (used == (size_t)-1 || used == (size_t)-2) {
-				state = mbstate_t{};
-				used = 1;
-			} else {
-				w = wcwidth(wc);
-				if (w < 0)
-					w = 1;
-			}
-		}
 		if (width + w > columns - 1)
 			break;
 		if (MENU_CONTROL_BYTE(c)) {

@@ -204,9 +204,21 @@ void end_all(void)
 	started.clear();
 }
 
-std::vector<std::pair<pid_t, char>> children_of(pid_t pid)
+namespace {
+
+/* Every process, read from /proc/PID/stat: pid, state letter, parent and
+ * process group. The name in parentheses may hold anything, so the
+ * fields are read after its last ')'. */
+struct proc_stat {
+	pid_t pid;
+	char state;
+	long ppid;
+	long pgrp;
+};
+
+std::vector<proc_stat> all_processes(void)
 {
-	std::vector<std::pair<pid_t, char>> kids;
+	std::vector<proc_stat> all;
 	DIR *dir = opendir("/proc");
 	struct dirent *e;
 
@@ -221,15 +233,25 @@ std::vector<std::pair<pid_t, char>> children_of(pid_t pid)
 		if (close_paren == std::string::npos)
 			continue;
 		std::istringstream rest(stat.substr(close_paren + 1));
-		char state = 0;
-		long ppid = 0;
+		proc_stat p = { (pid_t)atol(e->d_name), 0, 0, 0 };
 
-		rest >> state >> ppid;
-		if (ppid == pid)
-			kids.push_back({ (pid_t)atol(e->d_name), state });
+		rest >> p.state >> p.ppid >> p.pgrp;
+		all.push_back(p);
 	}
 	if (dir)
 		closedir(dir);
+	return all;
+}
+
+}
+
+std::vector<std::pair<pid_t, char>> children_of(pid_t pid)
+{
+	std::vector<std::pair<pid_t, char>> kids;
+
+	for (const proc_stat &p : all_processes())
+		if (p.ppid == pid)
+			kids.push_back({ p.pid, p.state });
 	return kids;
 }
 
@@ -248,30 +270,10 @@ bool wait_no_children(pid_t pid, int timeout_ms)
 std::vector<pid_t> live_in_group(pid_t pgid)
 {
 	std::vector<pid_t> live;
-	DIR *dir = opendir("/proc");
-	struct dirent *e;
 
-	while (dir && (e = readdir(dir))) {
-		if (e->d_name[0] < '1' || e->d_name[0] > '9')
-			continue;
-		std::ifstream f(std::string("/proc/") + e->d_name + "/stat");
-		std::string stat;
-
-		std::getline(f, stat);
-		size_t close_paren = stat.rfind(')');
-		if (close_paren == std::string::npos)
-			continue;
-		std::istringstream rest(stat.substr(close_paren + 1));
-		char state = 0;
-		long ppid = 0;
-		long pgrp = 0;
-
-		rest >> state >> ppid >> pgrp;
-		if (pgrp == pgid && state != 'Z' && state != 'X')
-			live.push_back((pid_t)atol(e->d_name));
-	}
-	if (dir)
-		closedir(dir);
+	for (const proc_stat &p : all_processes())
+		if (p.pgrp == pgid && p.state != 'Z' && p.state != 'X')
+			live.push_back(p.pid);
 	return live;
 }
 
