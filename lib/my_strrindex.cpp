@@ -5,10 +5,10 @@
  * need the length first, a second walk over the string. */
 SCAN_NO_ASAN int my_strrindex(const char *str, char c)
 {
-	const char *p;
+	hit h;
 
 	if (!str)
 		return -1;
-	p = scan_last(str, c);
-	return p ? (int)(p - str) : -1;
+	h = scan_last(str, c);
+	return h.at && h.len < TOO_LONG ? (int)(h.at - str) : -1;
 }
