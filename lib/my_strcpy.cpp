@@ -7,5 +7,5 @@ SCAN_NO_ASAN char *my_strcpy(char *dst, const char *src)
 {
 	if (!dst || !src)
 		return dst;
-	return copy_str(dst, src, TOO_LONG) < TOO_LONG ? dst : NULL;
+	return copy_str(dst, src);
 }

@@ -6,10 +6,5 @@
  * string longer than an int can count. */
 SCAN_NO_ASAN int my_strindex(const char *str, char c)
 {
-	hit h;
-
-	if (!str)
-		return -1;
-	h = scan_find(str, c);
-	return h.at && h.len < TOO_LONG ? (int)(h.at - str) : -1;
+	return str ? scan_index(str, c) : -1;
 }

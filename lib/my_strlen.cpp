@@ -3,10 +3,5 @@
 
 SCAN_NO_ASAN int my_strlen(const char *str)
 {
-	size_t len;
-
-	if (!str)
-		return -1;
-	len = (size_t)(scan_stop(str, '\0') - str);
-	return len < TOO_LONG ? (int)len : -1;
+	return str ? scan_length(str) : -1;
 }

@@ -6,7 +6,5 @@
 /* A pointer needs no count: strings of any length are searched. */
 SCAN_NO_ASAN char *my_strrfind(const char *str, char c)
 {
-	if (!str)
-		return NULL;
-	return (char *)scan_last(str, c).at;
+	return str ? (char *)scan_last(str, c) : NULL;
 }

@@ -537,14 +537,24 @@ SCAN_NO_ASAN SCAN_INLINE const char *scan_stop(const char *s, char c)
 	return SCAN_PICK(scan_stop(s, c));
 }
 
-SCAN_NO_ASAN SCAN_INLINE hit scan_find(const char *s, char c)
+SCAN_NO_ASAN SCAN_INLINE int scan_length(const char *s)
 {
-	return SCAN_PICK(scan_find(s, c));
+	return SCAN_PICK(scan_length(s));
 }
 
-SCAN_NO_ASAN SCAN_INLINE hit scan_last(const char *s, char c)
+SCAN_NO_ASAN SCAN_INLINE int scan_index(const char *s, char c)
+{
+	return SCAN_PICK(scan_index(s, c));
+}
+
+SCAN_NO_ASAN SCAN_INLINE const char *scan_last(const char *s, char c)
 {
 	return SCAN_PICK(scan_last(s, c));
+}
+
+SCAN_NO_ASAN SCAN_INLINE int scan_rindex(const char *s, char c)
+{
+	return SCAN_PICK(scan_rindex(s, c));
 }
 
 SCAN_NO_ASAN SCAN_INLINE size_t scan_len_max(const char *s, size_t n)
@@ -557,9 +567,9 @@ SCAN_NO_ASAN SCAN_INLINE size_t copy_max(char *dst, const char *src, size_t n)
 	return SCAN_PICK(copy_max(dst, src, n));
 }
 
-SCAN_NO_ASAN SCAN_INLINE size_t copy_str(char *dst, const char *src, size_t limit)
+SCAN_NO_ASAN SCAN_INLINE char *copy_str(char *dst, const char *src)
 {
-	return SCAN_PICK(copy_str(dst, src, limit));
+	return SCAN_PICK(copy_str(dst, src));
 }
 
 /* The length of s, or TOO_LONG when it has more than INT_MAX bytes. */

@@ -38,7 +38,7 @@ SCAN_FN void grp_storeu(char *p, const group &g)
 }
 
 /* The first byte of s that is NUL or equal to c. */
-SCAN_NO_ASAN SCAN_CORE const char *scan_stop(const char *s, char c)
+SCAN_NO_ASAN SCAN_FN const char *stop_at(const char *s, char c)
 {
 	chunk cc = ch_splat(c);
 	const char *p = align_down(s, CHUNK);
@@ -64,10 +64,27 @@ SCAN_NO_ASAN SCAN_CORE const char *scan_stop(const char *s, char c)
 	}
 }
 
+SCAN_NO_ASAN SCAN_CORE const char *scan_stop(const char *s, char c)
+{
+	return stop_at(s, c);
+}
+
+/* The length of s, or -1 when it has more than INT_MAX bytes. The check
+ * is made here, in the scanning function, so that the routine's call to
+ * it stays a jump. */
+SCAN_NO_ASAN SCAN_CORE int scan_length(const char *s)
+{
+	size_t len = (size_t)(stop_at(s, '\0') - s);
+
+	if (__builtin_expect(len >= TOO_LONG, 0))
+		return -1;
+	return (int)len;
+}
+
 /* The first byte of s equal to c (at NULL when there is none); when there
  * is one, also the length of s. The NUL is looked for from that byte on,
  * and is most often in the same chunk. */
-SCAN_NO_ASAN SCAN_CORE hit scan_find(const char *s, char c)
+SCAN_NO_ASAN SCAN_FN hit first_hit(const char *s, char c)
 {
 	chunk cc = ch_splat(c);
 	const char *p = align_down(s, CHUNK);
@@ -105,12 +122,23 @@ stop:
 		return hit{NULL, 0};
 	if (z)
 		return hit{p + at, (size_t)(p - s) + fl_first(z)};
-	return hit{p + at, (size_t)(scan_stop(p + CHUNK, '\0') - s)};
+	return hit{p + at, (size_t)(stop_at(p + CHUNK, '\0') - s)};
+}
+
+/* The position of the first byte of s equal to c, or -1 when there is
+ * none or s has more than INT_MAX bytes. */
+SCAN_NO_ASAN SCAN_CORE int scan_index(const char *s, char c)
+{
+	hit h = first_hit(s, c);
+
+	if (!h.at || __builtin_expect(h.len >= TOO_LONG, 0))
+		return -1;
+	return (int)(h.at - s);
 }
 
 /* The last byte of s equal to c (at NULL when there is none; the NUL is
  * never found), and the length of s. */
-SCAN_NO_ASAN SCAN_CORE hit scan_last(const char *s, char c)
+SCAN_NO_ASAN SCAN_FN hit last_hit(const char *s, char c)
 {
 	chunk cc = ch_splat(c);
 	const char *p = align_down(s, CHUNK);
@@ -157,6 +185,22 @@ SCAN_NO_ASAN SCAN_CORE hit scan_last(const char *s, char c)
 	if (m)
 		return hit{p + fl_last(m), len};
 	return hit{found ? found_at + fl_last(found) : NULL, len};
+}
+
+SCAN_NO_ASAN SCAN_CORE const char *scan_last(const char *s, char c)
+{
+	return last_hit(s, c).at;
+}
+
+/* The position of the last byte of s equal to c, or -1 when there is none
+ * or s has more than INT_MAX bytes. */
+SCAN_NO_ASAN SCAN_CORE int scan_rindex(const char *s, char c)
+{
+	hit h = last_hit(s, c);
+
+	if (!h.at || __builtin_expect(h.len >= TOO_LONG, 0))
+		return -1;
+	return (int)(h.at - s);
 }
 
 /* min(n, length of s); no chunk is loaded whose bytes all lie past s + n,
@@ -239,19 +283,27 @@ SCAN_NO_ASAN SCAN_FN void copy_bytes(char *dst, const char *src, size_t n)
 	}
 }
 
-/* Copies the string at src, NUL included, to dst and returns its length,
- * when that is below limit; otherwise returns limit and writes nothing.
- * The length is measured before anything is written, and the copy goes by
+/* Copies the string at src, NUL included, to dst and returns dst; NULL,
+ * writing nothing, when the string has more than INT_MAX bytes. The
+ * length is measured before anything is written, and the copy goes by
  * it. */
-SCAN_NO_ASAN SCAN_CORE size_t copy_str(char *dst, const char *src, size_t limit)
+SCAN_NO_ASAN SCAN_CORE char *copy_str(char *dst, const char *src)
 {
-	size_t len = (size_t)(scan_stop(src, '\0') - src);
+	const char *p = align_down(src, CHUNK);
+	flags z = fl_from(fl_zero(ch_load(p)), (size_t)(src - p));
+	size_t len;
 
-	if (len >= limit)
-		return limit;
+	/* Most strings end in their first chunk, well below the limit. */
+	if (z) {
+		len = (size_t)(p - src) + fl_first(z);
+	} else {
+		len = (size_t)(stop_at(p + CHUNK, '\0') - src);
+		if (__builtin_expect(len >= TOO_LONG, 0))
+			return NULL;
+	}
 	copy_bytes(dst, src, len);
 	dst[len] = '\0';
-	return len;
+	return dst;
 }
 
 /* Copies the bytes of src before its NUL, at most n of them, to dst in one

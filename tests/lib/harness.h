@@ -67,7 +67,9 @@ private:
  * which is the last byte of a page whose next page is not mapped, so a
  * read past it faults. The mapping is private: a byte set in the string
  * costs one page of memory. Scanning a few GiB of it takes a fraction of a
- * second, since every page is the same few megabytes of memory. */
+ * second, since every page is the same few megabytes of memory. (The
+ * resident size counts each mapping of the file anew; what the system
+ * gives is the file's 4 MiB and the page tables, 2 MiB per GiB read.) */
 class vast {
 public:
 	explicit vast(size_t len);

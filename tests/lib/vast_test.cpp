@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -150,53 +150,68 @@ size_t requests(const std::function<void *()> &call, bool *null)
 	return heap_disarm().attempts;
 }
 
-struct heap_case {
-	const char *what;
-	std::function<void *()> call;
-	size_t asks; /* 0: refused at the limit; 1: sized, then denied */
-};
-
-void check_heap_cases(const std::vector<heap_case> &cases)
+TEST(Vast, StrdupRefusesWithoutAllocating)
 {
-	for (const heap_case &c : cases) {
+	for (size_t len : {OVER + 1, WRAPS}) {
+		vast v(len);
 		bool null;
 
-		SCOPED_TRACE(c.what);
-		EXPECT_EQ(requests(c.call, &null), c.asks);
+		SCOPED_TRACE(len);
+		EXPECT_EQ(requests([&] { return (void *)my_strdup(v.str()); }, &null), 0u);
 		EXPECT_TRUE(null);
 	}
 }
 
-TEST(Vast, StrdupRefusesWithoutAllocating)
-{
-	vast over(OVER + 1);
-	vast wraps(WRAPS);
+/* A side of the joins: NONE for NULL, else a vast string of that length. */
+const size_t NONE = SIZE_MAX;
 
-	check_heap_cases({
-		{"2^31 + 1 bytes", [&] { return (void *)my_strdup(over.str()); }, 0},
-		{"2^32 + 16 bytes", [&] { return (void *)my_strdup(wraps.str()); }, 0},
-	});
-}
+struct side {
+	explicit side(size_t len) : v(len == NONE ? nullptr : new vast(len))
+	{
+	}
+	char *str() const
+	{
+		return v ? v->str() : nullptr;
+	}
+	std::unique_ptr<vast> v;
+};
 
+/* Each case maps its own strings, so that no more than two are mapped at
+ * a time. */
 TEST(Vast, JoinsRefuseASideOrATotalPastIntMax)
 {
-	vast over(OVER + 1);
-	vast fits(FITS);
-	vast half(HALF);
-	vast rest(FITS - HALF);
-	char *o = over.str(), *f = fits.str(), *h = half.str(), *r = rest.str();
+	const struct {
+		const char *what;
+		size_t la, lb;
+		int n; /* -1: my_strconcat, else my_strnconcat's bound */
+		size_t asks;
+	} cases[] = {
+		{"concat: a too long", OVER + 1, 1, -1, 0},
+		{"concat: b too long", 1, OVER + 1, -1, 0},
+		{"concat: a too long, b NULL", WRAPS, NONE, -1, 0},
+		{"concat: total INT_MAX + 1", FITS, 1, -1, 0},
+		{"concat: total 2^31 + 2", OVER / 2 + 1, OVER / 2 + 1, -1, 0},
+		{"concat: total INT_MAX", HALF, FITS - HALF, -1, 1},
+		{"nconcat: a too long", OVER + 1, 1, 1, 0},
+		{"nconcat: total INT_MAX + 1", FITS, OVER, 1, 0},
+		{"nconcat: total INT_MAX", FITS, OVER, 0, 1},
+	};
 
-	check_heap_cases({
-		{"concat: a too long", [&] { return (void *)my_strconcat(o, "x"); }, 0},
-		{"concat: b too long", [&] { return (void *)my_strconcat("x", o); }, 0},
-		{"concat: a too long, b NULL", [&] { return (void *)my_strconcat(o, nullptr); }, 0},
-		{"concat: total INT_MAX + 1", [&] { return (void *)my_strconcat(f, "x"); }, 0},
-		{"concat: total 2^31", [&] { return (void *)my_strconcat(h, h); }, 0},
-		{"concat: total INT_MAX", [&] { return (void *)my_strconcat(h, r); }, 1},
-		{"nconcat: a too long", [&] { return (void *)my_strnconcat(o, "x", 1); }, 0},
-		{"nconcat: total INT_MAX + 1", [&] { return (void *)my_strnconcat(f, o, 1); }, 0},
-		{"nconcat: total INT_MAX", [&] { return (void *)my_strnconcat(f, o, 0); }, 1},
-	});
+	for (const auto &c : cases) {
+		side a(c.la);
+		side b(c.lb);
+		bool null;
+
+		SCOPED_TRACE(c.what);
+		EXPECT_EQ(requests(
+				  [&] {
+					  return c.n < 0 ? (void *)my_strconcat(a.str(), b.str())
+							 : (void *)my_strnconcat(a.str(), b.str(), c.n);
+				  },
+				  &null),
+			  c.asks);
+		EXPECT_TRUE(null);
+	}
 }
 
 /* Only b's bound counts: a prefix of a string of any length. */
@@ -210,46 +225,49 @@ TEST(Vast, StrnconcatTakesAPrefixOfAnyLength)
 	free(r);
 }
 
+/* The longer string holds two words, so a count of words would not show
+ * the length. */
 TEST(Vast, Str2vectRefusesWithoutAllocating)
 {
-	vast over(OVER);
-	vast wraps(WRAPS);
+	for (size_t len : {OVER, WRAPS}) {
+		vast v(len);
+		bool null;
 
-	wraps.set(3, ' ');
-	check_heap_cases({
-		{"2^31 bytes", [&] { return (void *)my_str2vect(over.str()); }, 0},
-		{"2^32 + 16 bytes, two words", [&] { return (void *)my_str2vect(wraps.str()); }, 0},
-	});
+		SCOPED_TRACE(len);
+		if (len == WRAPS)
+			v.set(3, ' ');
+		EXPECT_EQ(requests([&] { return (void *)my_str2vect(v.str()); }, &null), 0u);
+		EXPECT_TRUE(null);
+	}
 }
 
 /* my_vect_size is the size of the block my_vect2str fills, NUL included;
  * both refuse a word, or a total, past INT_MAX. */
 TEST(Vast, WordVectorsAtTheLimit)
 {
-	vast wraps(WRAPS);
-	vast half(HALF);
-	/* With half's HALF + 1, a size of INT_MAX - HALF - 1 makes INT_MAX. */
-	vast over_by_one(FITS - HALF - 1);
-	vast exact(FITS - HALF - 2);
 	const struct {
 		const char *what;
-		char *words[3];
+		size_t first, second; /* word lengths; NONE: no second word */
 		int size;
 		size_t asks;
 	} cases[] = {
-		{"a word of 2^32 + 16 bytes", {wraps.str(), nullptr, nullptr}, -1, 0},
-		{"a word after a word", {(char *)"x", wraps.str(), nullptr}, -1, 0},
-		{"total 2^31 + 2", {half.str(), half.str(), nullptr}, -1, 0},
-		{"total INT_MAX + 1", {half.str(), over_by_one.str(), nullptr}, -1, 0},
-		{"total INT_MAX", {half.str(), exact.str(), nullptr}, INT_MAX, 1},
+		{"a word of 2^32 + 16 bytes", WRAPS, NONE, -1, 0},
+		{"a word after a word", 1, OVER + 1, -1, 0},
+		{"total 2^31 + 2", HALF, HALF, -1, 0},
+		/* sizes HALF + 1 and INT_MAX - HALF */
+		{"total INT_MAX + 1", HALF, FITS - HALF - 1, -1, 0},
+		{"total INT_MAX", HALF, FITS - HALF - 2, INT_MAX, 1},
 	};
 
 	for (const auto &c : cases) {
+		side first(c.first);
+		side second(c.second);
+		char *words[] = {first.str(), second.str(), nullptr};
 		bool null;
 
 		SCOPED_TRACE(c.what);
-		EXPECT_EQ(my_vect_size(c.words), c.size);
-		EXPECT_EQ(requests([&] { return (void *)my_vect2str(c.words); }, &null), c.asks);
+		EXPECT_EQ(my_vect_size(words), c.size);
+		EXPECT_EQ(requests([&] { return (void *)my_vect2str(words); }, &null), c.asks);
 		EXPECT_TRUE(null);
 	}
 }
