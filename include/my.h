@@ -15,12 +15,20 @@
  * pointer result. Every block returned belongs to the caller, who releases
  * it with free(3). A routine that cannot allocate returns its sentinel,
  * leaves its inputs as they were and leaks nothing.
+ * A string longer than INT_MAX bytes has no int length, and is misuse for
+ * every routine that gives a length or a position, copies, joins or
+ * duplicates: it gives its sentinel and writes and allocates nothing. So
+ * does a join whose result would be longer than INT_MAX bytes. Each block
+ * is sized from the same lengths its copy goes by. my_str, my_strcmp and
+ * the pointer searches take strings of any length, and so do my_strncmp,
+ * my_strncpy and the b of my_strnconcat, which read no further than n.
  * The routines that walk strings read them a block at a time, and may read
  * bytes after the end of a string (its NUL, or the last byte a bound lets
  * in) or before its start, within the same aligned block or page. Such
  * bytes never change a result, and no read reaches a page that holds none
  * of the string's own bytes. AddressSanitizer does not check these
- * routines' reads.
+ * routines' reads; for memcheck, the library installs a suppression file
+ * for them (see libmy(3)).
  */
 
 #ifdef __cplusplus
@@ -36,16 +44,18 @@ void my_char(char c);
  * end. NULL writes nothing. */
 void my_str(const char *str);
 
-/* Number of bytes before the NUL; -1 for NULL. */
+/* Number of bytes before the NUL; -1 for NULL or for a string longer than
+ * INT_MAX bytes. */
 int my_strlen(const char *str);
 
 /* Copies src and its NUL into dst, which must hold my_strlen(src) + 1 bytes,
  * and returns dst. A NULL src leaves dst untouched (no NUL written) and
- * returns dst; a NULL dst returns NULL. */
+ * returns dst; a NULL dst returns NULL. A src longer than INT_MAX bytes
+ * returns NULL and writes nothing: it is measured before the copy. */
 char *my_strcpy(char *dst, const char *src);
 
-/* Returns a new copy of str, owned by the caller; NULL for NULL or when the
- * heap is exhausted. */
+/* Returns a new copy of str, owned by the caller; NULL for NULL, for a
+ * string longer than INT_MAX bytes, or when the heap is exhausted. */
 char *my_strdup(const char *str);
 
 /* Compares at most n leading characters of a and b as signed bytes and
@@ -55,12 +65,14 @@ char *my_strdup(const char *str);
  * n, else the shorter string is the lower (equal lengths give 0). So
  * my_strncmp("/exit", text, 5) is 0 exactly when text begins with "/exit".
  * Only the first n bytes of each string decide, so a fixed-size buffer
- * need not be terminated within them. */
+ * need not be terminated within them, and either string may be of any
+ * length. */
 int my_strncmp(const char *a, const char *b, int n);
 
 /* Like my_strncmp without a bound: 0 exactly when a and b are equal; -1 or
  * 1 otherwise, the shorter string being the lower when one is a prefix of
- * the other. Both NULL give 0, only a NULL gives -1, only b NULL gives 1. */
+ * the other. Both NULL give 0, only a NULL gives -1, only b NULL gives 1.
+ * The whole strings are compared, whatever their length. */
 int my_strcmp(const char *a, const char *b);
 
 /* Reads a decimal number: skips every byte before the first digit, each
@@ -93,40 +105,45 @@ void my_digits(void);
 /* ---- string search, reversal and joining ---- */
 
 /* Reverses str in place (the NUL stays) and returns its length; -1 for
- * NULL. str must be writable. */
+ * NULL, and for a string longer than INT_MAX bytes, which is left as it
+ * was. str must be writable. */
 int my_revstr(char *str);
 
-/* Position of the first byte equal to c; -1 when there is none or str is
- * NULL. The NUL is never found. */
+/* Position of the first byte equal to c; -1 when there is none, when str
+ * is NULL, or when str is longer than INT_MAX bytes, wherever the byte is.
+ * The NUL is never found. */
 int my_strindex(const char *str, char c);
 
-/* Position of the last byte equal to c; -1 when there is none or str is
- * NULL. The NUL is never found. */
+/* Position of the last byte equal to c; -1 when there is none, when str is
+ * NULL, or when str is longer than INT_MAX bytes. The NUL is never found. */
 int my_strrindex(const char *str, char c);
 
 /* Pointer into str to the first byte equal to c; NULL when there is none or
- * str is NULL. The NUL is never found. */
+ * str is NULL. The NUL is never found. str may be of any length. */
 char *my_strfind(const char *str, char c);
 
 /* Pointer into str to the last byte equal to c; NULL when there is none or
- * str is NULL. The NUL is never found. */
+ * str is NULL. The NUL is never found. str may be of any length. */
 char *my_strrfind(const char *str, char c);
 
 /* New string holding a followed by b, owned by the caller. A NULL side
- * counts as empty; NULL when both are NULL or the heap is exhausted. */
+ * counts as empty; NULL when both are NULL, when a side or the result
+ * would be longer than INT_MAX bytes, or when the heap is exhausted. */
 char *my_strconcat(const char *a, const char *b);
 
 /* Like my_strconcat, but takes at most n bytes of b (a negative n takes
  * none): a whole, then the first min(n, len b) bytes of b. Only the first
- * n bytes of b count, so b need not be terminated within them. A NULL side
- * counts as empty; NULL when both are NULL or the heap is exhausted. */
+ * n bytes of b count, so b need not be terminated within them and may be
+ * of any length. A NULL side counts as empty; NULL when both are NULL,
+ * when a or the result would be longer than INT_MAX bytes, or when the
+ * heap is exhausted. */
 char *my_strnconcat(const char *a, const char *b, int n);
 
 /* Copies the first n bytes of src into dst, stopping early at a NUL of src,
  * and then writes one NUL; returns dst. dst must hold n + 1 bytes; src
- * need not be terminated within its first n bytes. A negative n counts as
- * 0. A NULL src writes only the NUL; a NULL dst returns NULL and writes
- * nothing. */
+ * need not be terminated within its first n bytes, and may be of any
+ * length. A negative n counts as 0. A NULL src writes only the NUL; a NULL
+ * dst returns NULL and writes nothing. */
 char *my_strncpy(char *dst, const char *src, int n);
 
 /* ---- word vectors ---- */
@@ -137,17 +154,20 @@ char *my_strncpy(char *dst, const char *src, int n);
  * space and newline. Returns a new vector; the array and every word are
  * separate blocks owned by the caller (free each word, then the array).
  * A string without words gives an empty vector (first slot NULL), never
- * NULL. NULL for a NULL str, or when the heap is exhausted, in which case
+ * NULL. NULL for a NULL str, for a str longer than INT_MAX bytes (then
+ * nothing is allocated), or when the heap is exhausted, in which case
  * nothing is leaked. */
 char **my_str2vect(const char *str);
 
 /* Joins the words of vect with one space between each two, into a new
- * string owned by the caller. NULL for a NULL or empty vector, or when the
- * heap is exhausted. */
+ * string owned by the caller. NULL for a NULL or empty vector, when
+ * my_vect_size(vect) is -1 (then nothing is allocated), or when the heap
+ * is exhausted. */
 char *my_vect2str(char *const *vect);
 
 /* Sum over the words of (length + 1): the size of the block my_vect2str
- * fills, NUL included; 0 for an empty vector, -1 for NULL. */
+ * fills, NUL included; 0 for an empty vector; -1 for NULL, for a word
+ * longer than INT_MAX bytes, or when the sum would pass INT_MAX. */
 int my_vect_size(char *const *vect);
 
 #ifdef __cplusplus

@@ -1,3 +1,4 @@
+#include <stdint.h>
 #include <stdlib.h>
 
 #include "my.h"
@@ -14,15 +15,20 @@ char **release(char **vect, size_t built)
 }
 
 /* The words are counted first so that the array is allocated once, at its
- * final size. */
+ * final size; the count also refuses a string too long for an int, before
+ * anything is allocated, so every word's length fits my_strncpy's bound. */
 SCAN_NO_ASAN char **my_str2vect(const char *str)
 {
+	size_t words;
 	size_t w = 0;
 	char **vect;
 
 	if (!str)
 		return NULL;
-	vect = (char **)malloc((count_words(str) + 1) * sizeof(*vect));
+	words = count_words(str, TOO_LONG);
+	if (words == SIZE_MAX)
+		return NULL;
+	vect = (char **)malloc((words + 1) * sizeof(*vect));
 	if (!vect)
 		return NULL;
 	for (const char *p = skip_seps(str); *p; p = skip_seps(p)) {

@@ -1,10 +1,13 @@
-#include <limits.h>
+#include <stdint.h>
 
 #include "my.h"
+#include "scan.h"
 
-/* No string is longer than an int can count, so the bounded comparison
- * with the largest bound is the unbounded one. */
-int my_strcmp(const char *a, const char *b)
+/* Compares to the end, however far: a sign cannot overflow, so no length
+ * is too long here. */
+SCAN_NO_ASAN int my_strcmp(const char *a, const char *b)
 {
-	return my_strncmp(a, b, INT_MAX);
+	if (!a || !b)
+		return (a == b) ? 0 : (a ? 1 : -1);
+	return scan_compare(a, b, PTRDIFF_MAX);
 }

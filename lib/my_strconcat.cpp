@@ -1,10 +1,12 @@
-#include <limits.h>
-
+#include "join.h"
 #include "my.h"
+#include "scan.h"
 
-/* No string is longer than an int can count, so the bounded join with the
- * largest bound takes b whole, measuring it once. */
-char *my_strconcat(const char *a, const char *b)
+/* Both sides are measured whole, each once: a side, or a result, too long
+ * for an int gives NULL rather than a string cut short. */
+SCAN_NO_ASAN char *my_strconcat(const char *a, const char *b)
 {
-	return my_strnconcat(a, b, INT_MAX);
+	if (!a && !b)
+		return NULL;
+	return join_two(a, a ? measure(a) : 0, b, b ? measure(b) : 0);
 }

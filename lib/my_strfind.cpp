@@ -3,6 +3,7 @@
 #include "my.h"
 #include "scan.h"
 
+/* A pointer needs no count: strings of any length are searched. */
 SCAN_NO_ASAN char *my_strfind(const char *str, char c)
 {
 	const char *p;

@@ -2,13 +2,9 @@
 #include "scan.h"
 
 /* One pass that stops at the byte or the NUL: measuring first would walk
- * the whole string even when the byte comes early. */
+ * the string twice. After a match only the NUL is looked for, to refuse a
+ * string longer than an int can count. */
 SCAN_NO_ASAN int my_strindex(const char *str, char c)
 {
-	const char *p;
-
-	if (!str)
-		return -1;
-	p = scan_stop(str, c);
-	return *p ? (int)(p - str) : -1;
+	return str ? scan_index(str, c) : -1;
 }

@@ -5,10 +5,5 @@
  * need the length first, a second walk over the string. */
 SCAN_NO_ASAN int my_strrindex(const char *str, char c)
 {
-	const char *p;
-
-	if (!str)
-		return -1;
-	p = scan_last(str, c);
-	return p ? (int)(p - str) : -1;
+	return str ? scan_rindex(str, c) : -1;
 }

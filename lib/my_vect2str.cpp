@@ -1,29 +1,39 @@
-#include <stdint.h>
+#include <limits.h>
 #include <stdlib.h>
 
 #include "my.h"
 #include "scan.h"
 
 /* Every word is measured once, before the single block is allocated; the
- * copy then takes each word in one pass up to its NUL. */
+ * copy then takes each word in one pass up to its NUL, bounded by what the
+ * measurement left of the block, so no word can run past its end. */
 SCAN_NO_ASAN char *my_vect2str(char *const *vect)
 {
 	size_t size = 0;
 	char *res;
 	char *d;
+	char *end;
 
 	if (!vect || !*vect)
 		return NULL;
-	for (char *const *w = vect; *w; w++)
-		size += (size_t)my_strlen(*w) + 1;
+	for (char *const *w = vect; *w; w++) {
+		int len = my_strlen(*w);
+
+		if (len < 0)
+			return NULL;
+		size += (size_t)len + 1;
+		if (size > INT_MAX)
+			return NULL;
+	}
 	res = (char *)malloc(size);
 	if (!res)
 		return NULL;
 	d = res;
+	end = res + size;
 	/* Words are short: the base width, inlined, beats a call to the wide
 	 * one for each of them. */
-	for (; *vect; vect++) {
-		d += base::copy_max(d, *vect, PTRDIFF_MAX);
+	for (; *vect && d < end; vect++) {
+		d += base::copy_max(d, *vect, (size_t)(end - d) - 1);
 		*d++ = ' ';
 	}
 	d[-1] = '\0';

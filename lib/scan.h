@@ -34,6 +34,7 @@
  * tested on an x86-64 with AVX2 as well.
  */
 
+#include <limits.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -64,6 +65,18 @@ SCAN_INLINE bool aligned_to(const char *p, size_t to)
 {
 	return ((uintptr_t)p & (to - 1)) == 0;
 }
+
+/* Lengths, positions and counts are int: a string of more than INT_MAX
+ * bytes has no length that the library could give, nor could a position
+ * past INT_MAX be told. TOO_LONG is the first length refused. */
+enum : size_t { TOO_LONG = (size_t)INT_MAX + 1 };
+
+/* A byte found in a string, and the string's length: returned together,
+ * in registers. */
+struct hit {
+	const char *at;
+	size_t len;
+};
 
 /* Room left in p's page, counting p itself. */
 SCAN_INLINE size_t page_room(const char *p)
@@ -524,9 +537,24 @@ SCAN_NO_ASAN SCAN_INLINE const char *scan_stop(const char *s, char c)
 	return SCAN_PICK(scan_stop(s, c));
 }
 
+SCAN_NO_ASAN SCAN_INLINE int scan_length(const char *s)
+{
+	return SCAN_PICK(scan_length(s));
+}
+
+SCAN_NO_ASAN SCAN_INLINE int scan_index(const char *s, char c)
+{
+	return SCAN_PICK(scan_index(s, c));
+}
+
 SCAN_NO_ASAN SCAN_INLINE const char *scan_last(const char *s, char c)
 {
 	return SCAN_PICK(scan_last(s, c));
+}
+
+SCAN_NO_ASAN SCAN_INLINE int scan_rindex(const char *s, char c)
+{
+	return SCAN_PICK(scan_rindex(s, c));
 }
 
 SCAN_NO_ASAN SCAN_INLINE size_t scan_len_max(const char *s, size_t n)
@@ -537,6 +565,19 @@ SCAN_NO_ASAN SCAN_INLINE size_t scan_len_max(const char *s, size_t n)
 SCAN_NO_ASAN SCAN_INLINE size_t copy_max(char *dst, const char *src, size_t n)
 {
 	return SCAN_PICK(copy_max(dst, src, n));
+}
+
+SCAN_NO_ASAN SCAN_INLINE char *copy_str(char *dst, const char *src)
+{
+	return SCAN_PICK(copy_str(dst, src));
+}
+
+/* The length of s, or TOO_LONG when it has more than INT_MAX bytes. */
+SCAN_NO_ASAN SCAN_INLINE size_t measure(const char *s)
+{
+	size_t len = (size_t)(scan_stop(s, '\0') - s);
+
+	return len < TOO_LONG ? len : TOO_LONG;
 }
 
 SCAN_NO_ASAN SCAN_INLINE int scan_compare(const char *a, const char *b, size_t n)

@@ -38,7 +38,7 @@ SCAN_FN void grp_storeu(char *p, const group &g)
 }
 
 /* The first byte of s that is NUL or equal to c. */
-SCAN_NO_ASAN SCAN_CORE const char *scan_stop(const char *s, char c)
+SCAN_NO_ASAN SCAN_FN const char *stop_at(const char *s, char c)
 {
 	chunk cc = ch_splat(c);
 	const char *p = align_down(s, CHUNK);
@@ -64,13 +64,87 @@ SCAN_NO_ASAN SCAN_CORE const char *scan_stop(const char *s, char c)
 	}
 }
 
-/* The last byte of s equal to c, or NULL; the NUL is never found. */
-SCAN_NO_ASAN SCAN_CORE const char *scan_last(const char *s, char c)
+SCAN_NO_ASAN SCAN_CORE const char *scan_stop(const char *s, char c)
+{
+	return stop_at(s, c);
+}
+
+/* The length of s, or -1 when it has more than INT_MAX bytes. The check
+ * is made here, in the scanning function, so that the routine's call to
+ * it stays a jump. */
+SCAN_NO_ASAN SCAN_CORE int scan_length(const char *s)
+{
+	size_t len = (size_t)(stop_at(s, '\0') - s);
+
+	if (__builtin_expect(len >= TOO_LONG, 0))
+		return -1;
+	return (int)len;
+}
+
+/* The first byte of s equal to c (at NULL when there is none); when there
+ * is one, also the length of s. The NUL is looked for from that byte on,
+ * and is most often in the same chunk. */
+SCAN_NO_ASAN SCAN_FN hit first_hit(const char *s, char c)
 {
 	chunk cc = ch_splat(c);
 	const char *p = align_down(s, CHUNK);
-	const char *hit_at = NULL;
-	flags hit = 0;
+	size_t skip = (size_t)(s - p);
+	chunk v = ch_load(p);
+	flags z = fl_from(fl_zero(v), skip);
+	flags m = fl_from(fl_eq(v, cc), skip);
+	size_t at;
+
+	for (;;) {
+		if (z | m)
+			goto stop;
+		p += CHUNK;
+		if (aligned_to(p, GROUP))
+			break;
+		v = ch_load(p);
+		z = fl_zero(v);
+		m = fl_eq(v, cc);
+	}
+	while (!grp_zero_or(grp_load(p), cc))
+		p += GROUP;
+	for (;; p += CHUNK) {
+		v = ch_load(p);
+		z = fl_zero(v);
+		m = fl_eq(v, cc);
+		if (z | m)
+			break;
+	}
+stop:
+	/* Decided on the stop byte itself: a flag word that holds bits of the
+	 * unwritten bytes after the NUL is only tested together with the
+	 * NUL's own bit, so a memory checker sees a decided result. */
+	at = fl_first(z | m);
+	if (!p[at])
+		return hit{NULL, 0};
+	if (z)
+		return hit{p + at, (size_t)(p - s) + fl_first(z)};
+	return hit{p + at, (size_t)(stop_at(p + CHUNK, '\0') - s)};
+}
+
+/* The position of the first byte of s equal to c, or -1 when there is
+ * none or s has more than INT_MAX bytes. */
+SCAN_NO_ASAN SCAN_CORE int scan_index(const char *s, char c)
+{
+	hit h = first_hit(s, c);
+
+	if (!h.at || __builtin_expect(h.len >= TOO_LONG, 0))
+		return -1;
+	return (int)(h.at - s);
+}
+
+/* The last byte of s equal to c (at NULL when there is none; the NUL is
+ * never found), and the length of s. */
+SCAN_NO_ASAN SCAN_FN hit last_hit(const char *s, char c)
+{
+	chunk cc = ch_splat(c);
+	const char *p = align_down(s, CHUNK);
+	const char *found_at = NULL;
+	flags found = 0;
+	size_t len;
 	chunk v = ch_load(p);
 	size_t skip = (size_t)(s - p);
 	flags z = fl_from(fl_zero(v), skip);
@@ -78,8 +152,8 @@ SCAN_NO_ASAN SCAN_CORE const char *scan_last(const char *s, char c)
 
 	while (!z) {
 		if (m) {
-			hit_at = p;
-			hit = m;
+			found_at = p;
+			found = m;
 		}
 		p += CHUNK;
 		v = ch_load(p);
@@ -95,9 +169,9 @@ SCAN_NO_ASAN SCAN_CORE const char *scan_last(const char *s, char c)
 			if (!grp_eq(g, cc))
 				continue;
 			for (size_t k = 8; k-- > 0;) {
-				hit = fl_eq(ch_load(p + k * CHUNK), cc);
-				if (hit) {
-					hit_at = p + k * CHUNK;
+				found = fl_eq(ch_load(p + k * CHUNK), cc);
+				if (found) {
+					found_at = p + k * CHUNK;
 					break;
 				}
 			}
@@ -106,10 +180,27 @@ SCAN_NO_ASAN SCAN_CORE const char *scan_last(const char *s, char c)
 		z = fl_zero(v);
 		m = fl_eq(v, cc);
 	}
+	len = (size_t)(p - s) + fl_first(z);
 	m = fl_below(m, fl_first(z));
 	if (m)
-		return p + fl_last(m);
-	return hit ? hit_at + fl_last(hit) : NULL;
+		return hit{p + fl_last(m), len};
+	return hit{found ? found_at + fl_last(found) : NULL, len};
+}
+
+SCAN_NO_ASAN SCAN_CORE const char *scan_last(const char *s, char c)
+{
+	return last_hit(s, c).at;
+}
+
+/* The position of the last byte of s equal to c, or -1 when there is none
+ * or s has more than INT_MAX bytes. */
+SCAN_NO_ASAN SCAN_CORE int scan_rindex(const char *s, char c)
+{
+	hit h = last_hit(s, c);
+
+	if (!h.at || __builtin_expect(h.len >= TOO_LONG, 0))
+		return -1;
+	return (int)(h.at - s);
 }
 
 /* min(n, length of s); no chunk is loaded whose bytes all lie past s + n,
@@ -190,6 +281,29 @@ SCAN_NO_ASAN SCAN_FN void copy_bytes(char *dst, const char *src, size_t n)
 	} else if (n) {
 		*dst = *src;
 	}
+}
+
+/* Copies the string at src, NUL included, to dst and returns dst; NULL,
+ * writing nothing, when the string has more than INT_MAX bytes. The
+ * length is measured before anything is written, and the copy goes by
+ * it. */
+SCAN_NO_ASAN SCAN_CORE char *copy_str(char *dst, const char *src)
+{
+	const char *p = align_down(src, CHUNK);
+	flags z = fl_from(fl_zero(ch_load(p)), (size_t)(src - p));
+	size_t len;
+
+	/* Most strings end in their first chunk, well below the limit. */
+	if (z) {
+		len = (size_t)(p - src) + fl_first(z);
+	} else {
+		len = (size_t)(stop_at(p + CHUNK, '\0') - src);
+		if (__builtin_expect(len >= TOO_LONG, 0))
+			return NULL;
+	}
+	copy_bytes(dst, src, len);
+	dst[len] = '\0';
+	return dst;
 }
 
 /* Copies the bytes of src before its NUL, at most n of them, to dst in one
@@ -364,11 +478,13 @@ SCAN_NO_ASAN SCAN_CORE const char *word_end(const char *s)
 }
 
 /* The number of words of s: a word starts at each byte that is neither a
- * separator nor the NUL and follows a separator or the start. */
-SCAN_NO_ASAN SCAN_CORE size_t count_words(const char *s)
+ * separator nor the NUL and follows a separator or the start. SIZE_MAX
+ * when none of the first n bytes is the NUL. */
+SCAN_NO_ASAN SCAN_CORE size_t count_words(const char *s, size_t n)
 {
 	const char *p = align_down(s, CHUNK);
 	size_t skip = (size_t)(s - p);
+	size_t room = n + skip;	/* bytes from p within the bound */
 	chunk v = ch_load(p);
 	flags z = fl_from(fl_zero(v), skip);
 	/* The bytes before s count as separators. */
@@ -379,11 +495,17 @@ SCAN_NO_ASAN SCAN_CORE size_t count_words(const char *s)
 	for (;;) {
 		flags starts = fl_not(sep) & fl_prev(sep, in);
 
-		if (z)
+		if (z) {
+			if (fl_first(z) >= room)
+				return SIZE_MAX;
 			return words + fl_count(fl_below(starts, fl_first(z)));
+		}
+		if (room <= CHUNK)
+			return SIZE_MAX;
 		words += fl_count(starts);
 		in = fl_lastbit(sep);
 		p += CHUNK;
+		room -= CHUNK;
 		v = ch_load(p);
 		z = fl_zero(v);
 		sep = fl_sep(v);

@@ -1,14 +1,14 @@
 /*
  * Throughput of the library's string routines next to what libc offers for
- * the same job, at 1 KiB, 64 KiB and 16 MiB of input. Each routine X has a
- * pair: BM_my_X and BM_libc_X, fed the same bytes. After the runs a table
- * gives the time of each pair's my side over its libc side. With
- * --benchmark_repetitions=N (and --benchmark_enable_random_interleaving, so
- * that a burst of load on the machine hits both sides alike) it gives the
- * ratio of the medians and of the best runs, and how far each side's
- * repetitions spread: the noise to read the ratios against. Times are CPU
- * times, so that waiting for a core that another process holds is not
- * counted against either side.
+ * the same job, at 16 and 64 bytes, 1 KiB, 64 KiB and 16 MiB of input. Each
+ * routine X has a pair: BM_my_X and BM_libc_X, fed the same bytes. After
+ * the runs a table gives the time of each pair's my side over its libc
+ * side. With --benchmark_repetitions=N (and
+ * --benchmark_enable_random_interleaving, so that a burst of load on the
+ * machine hits both sides alike) it gives the ratio of the medians and of
+ * the best runs, and how far each side's repetitions spread: the noise to
+ * read the ratios against. Times are CPU times, so that waiting for a core
+ * that another process holds is not counted against either side.
  */
 #include <algorithm>
 #include <cstdio>
@@ -497,9 +497,12 @@ void BM_libc_revstr(benchmark::State &state)
 	per_byte(state, s.size() + 1);
 }
 
+/* 16 and 64 bytes: the size of most strings a program handles, where a
+ * routine's fixed costs (its checks, its first block) show; then sizes
+ * where the scanning loops decide. */
 void sizes(benchmark::internal::Benchmark *b)
 {
-	b->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 24);
+	b->Arg(16)->Arg(64)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 24);
 }
 
 #define PAIR(x)                                \

@@ -6,7 +6,7 @@
 # client hold one short chat. The prefix is put first in every search path,
 # as /usr/local is, and a program of ncurses' own menu library must still
 # build and run from its usual names.
-# Usage: install.sh CMAKE BUILD_DIR CC SANITIZE BINDIR LIBDIR INCLUDEDIR MANDIR CONSUMER_DIR
+# Usage: install.sh CMAKE BUILD_DIR CC SANITIZE BINDIR LIBDIR INCLUDEDIR MANDIR CONSUMER_DIR DATADIR
 set -u
 cmake=$1
 build=$2
@@ -17,6 +17,7 @@ libdir=$6
 includedir=$7
 mandir=$8
 consumer=$9
+datadir=${10}
 
 tmp=$(mktemp -d)
 server_pid=
@@ -81,6 +82,8 @@ for f in "$prefix/$includedir"/* "$prefix/$libdir"/* "$prefix/$libdir"/pkgconfig
 	*) bad "installed under a name that is not the project's: ${f#"$prefix"/}" ;;
 	esac
 done
+# The library's memcheck suppressions, where its page says they are.
+[ -f "$prefix/$datadir/chatkit/chatkit-my.supp" ] || bad "missing $datadir/chatkit/chatkit-my.supp"
 for f in man1/server.1 man1/client.1 man1/menu.1 man3/libmy.3 man3/list.3 \
 	man3/my_strdup.3 man3/add_node_at.3; do
 	[ -f "$prefix/$mandir/$f" ] || bad "missing $mandir/$f"
@@ -118,7 +121,7 @@ check_page() { # section name words-that-must-show
 check_page 1 server "SERVER(1)" "Exiting Server."
 check_page 1 client "CLIENT(1)" "Username: "
 check_page 1 menu "MENU(1)" "Please enlarge the window."
-check_page 3 libmy "LIBMY(3)" "my_str2vect"
+check_page 3 libmy "LIBMY(3)" "my_str2vect" "chatkit-my.supp"
 check_page 3 list "LIST(3)" "add_node_at"
 # A routine's name leads to its library's page.
 check_page 3 my_strdup "LIBMY(3)"

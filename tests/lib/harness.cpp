@@ -34,7 +34,7 @@ void *__wrap_malloc(size_t size)
 {
 	void *p;
 
-	if (heap_armed && ++heap.attempts == heap_fail_at)
+	if (heap_armed && (++heap.attempts == heap_fail_at || size > HEAP_CAP))
 		return nullptr;
 	p = __real_malloc(size);
 	if (p) {
@@ -143,4 +143,60 @@ char *guarded::at_start(const std::string &bytes)
 {
 	memcpy(base + page, bytes.data(), bytes.size());
 	return base + page;
+}
+
+namespace {
+
+/* The memory file behind every vast string: made once, kept open. */
+const size_t VAST_PIECE = 4u << 20;
+
+int vast_file()
+{
+	static int fd = -1;
+
+	if (fd < 0) {
+		static char buf[64 << 10];
+
+		fd = memfd_create("vast", 0);
+		if (fd < 0)
+			abort();
+		memset(buf, 'a', sizeof(buf));
+		for (size_t off = 0; off < VAST_PIECE; off += sizeof(buf))
+			if (pwrite(fd, buf, sizeof(buf), (off_t)off) != (ssize_t)sizeof(buf))
+				abort();
+	}
+	return fd;
+}
+
+}
+
+vast::vast(size_t len)
+{
+	size_t page = (size_t)sysconf(_SC_PAGESIZE);
+	int fd = vast_file();
+
+	span = (len + 1 + VAST_PIECE - 1) / VAST_PIECE * VAST_PIECE;
+	/* One range for the string and the unmapped page after it, reserved
+	 * first so that the pieces land side by side. */
+	base = (char *)mmap(nullptr, span + page, PROT_NONE,
+			    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+	if (base == MAP_FAILED)
+		abort();
+	for (size_t off = 0; off < span; off += VAST_PIECE)
+		if (mmap(base + off, VAST_PIECE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd,
+			 0) == MAP_FAILED)
+			abort();
+	s = base + span - (len + 1);
+	s[len] = '\0';
+}
+
+vast::~vast()
+{
+	munmap(base, span + (size_t)sysconf(_SC_PAGESIZE));
+}
+
+void vast::read_only()
+{
+	if (mprotect(base, span, PROT_READ))
+		abort();
 }

@@ -31,7 +31,10 @@ struct heap_stats {
 };
 
 /* fail_at = k makes the k-th malloc after arming return NULL; 0 fails
- * none. */
+ * none. While armed, a request above HEAP_CAP fails too: no test needs
+ * such a block, and a routine that asks for one by mistake then fails its
+ * test instead of taking the machine's memory. */
+const size_t HEAP_CAP = 64u << 20;
 void heap_arm(size_t fail_at);
 heap_stats heap_disarm();
 
@@ -56,6 +59,39 @@ public:
 private:
 	size_t page;
 	char *base;
+};
+
+/* A string longer than an int can count, made without the memory: one
+ * memory file of a few megabytes, filled with 'a', mapped over and over
+ * into one reserved range. The string is len bytes of 'a' and its NUL,
+ * which is the last byte of a page whose next page is not mapped, so a
+ * read past it faults. The mapping is private: a byte set in the string
+ * costs one page of memory. Scanning a few GiB of it takes a fraction of a
+ * second, since every page is the same few megabytes of memory. (The
+ * resident size counts each mapping of the file anew; what the system
+ * gives is the file's 4 MiB and the page tables, 2 MiB per GiB read.) */
+class vast {
+public:
+	explicit vast(size_t len);
+	~vast();
+	vast(const vast &) = delete;
+	vast &operator=(const vast &) = delete;
+
+	char *str() const
+	{
+		return s;
+	}
+	void set(size_t pos, char c)
+	{
+		s[pos] = c;
+	}
+	/* From here on a write into the string faults. */
+	void read_only();
+
+private:
+	char *base;
+	size_t span;
+	char *s;
 };
 
 #endif
