@@ -398,6 +398,21 @@ TEST_P(LongName, RestOfTheLineIsDropped)
 INSTANTIATE_TEST_SUITE_P(Lengths, LongName,
 			 ::testing::Values(FRAME_SIZE, FRAME_SIZE + 1, 300, 1000));
 
+/* Runs the client with args and no input until it ends; its output is
+ * left in cl->seen. Nothing may reach standard error. */
+int run_without_input(client_run *cl, const std::vector<std::string> &args)
+{
+	if (!start_client(cl, args))
+		return -1;
+	close(cl->in);
+	int status = wait_exit(cl->pid, WAIT);
+	drain_output(cl, WAIT);
+	close(cl->out);
+	EXPECT_EQ(read_file(cl->err), "");
+	unlink(cl->err.c_str());
+	return status;
+}
+
 struct ClientStart : ::testing::Test {
 	void TearDown() override
 	{
@@ -443,15 +458,10 @@ TEST_F(ClientStart, UsageAndConnectionErrors)
 	for (const auto &c : cases) {
 		client_run cl = {};
 
-		ASSERT_TRUE(start_client(&cl, c.args));
-		close(cl.in);
-		int status = wait_exit(cl.pid, WAIT);
-		drain_output(&cl, WAIT);
-		close(cl.out);
+		int status = run_without_input(&cl, c.args);
+
 		EXPECT_TRUE(exited_with(status, 1)) << c.out;
 		EXPECT_EQ(cl.seen, c.out);
-		EXPECT_EQ(read_file(cl.err), "");
-		unlink(cl.err.c_str());
 	}
 }
 
@@ -472,14 +482,9 @@ TEST_F(ClientStart, HelpAndVersion)
 	for (const auto &c : cases) {
 		client_run cl = {};
 
-		ASSERT_TRUE(start_client(&cl, c.args));
-		close(cl.in);
-		int status = wait_exit(cl.pid, WAIT);
-		drain_output(&cl, WAIT);
-		close(cl.out);
+		int status = run_without_input(&cl, c.args);
+
 		EXPECT_TRUE(exited_with(status, 0)) << c.args[0];
-		EXPECT_EQ(read_file(cl.err), "");
-		unlink(cl.err.c_str());
 		if (!c.help) {
 			EXPECT_EQ(cl.seen, "client " CHATKIT_VERSION "\n");
 			continue;

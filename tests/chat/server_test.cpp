@@ -813,36 +813,48 @@ TEST_F(StartTest, RestartRightAfterSession)
 	EXPECT_EQ(out, "Cannot bind socket.\n");
 }
 
-/* An interrupt typed while clients keep connecting reaches the listener
- * and sessions that are being forked: "Exiting Server." is written once,
- * by the listener alone. The moment of the interrupt falls differently in
- * each round. */
-TEST_F(StartTest, InterruptWhileConnectionsOpen)
+/* A stop that falls while clients keep connecting reaches the listener
+ * and sessions that are being forked: "Exiting Server." is written once, by
+ * the listener alone, and a session made just as the listener ends must
+ * notice that it has none any more. An interrupt is typed (sent to the
+ * whole group); SIGTERM and SIGHUP are sent to the listener alone. The
+ * moment of the stop falls differently in each round. */
+TEST_F(StartTest, StopWhileConnectionsOpen)
 {
-	for (int round = 0; round < 5; round++) {
-		std::vector<int> fds;
+	const struct {
+		bool group;
+		int sig;
+	} stops[] = { { true, SIGINT }, { false, SIGTERM }, { false, SIGHUP } };
 
-		remove_server_files(&srv);
-		ASSERT_TRUE(start_server(&srv, "", {}, false));
-		for (int i = 0; i < 120; i++) {
-			if (i == 30 + 5 * round)
-				kill(-srv.pid, SIGINT);
-			int fd = connect_to(srv.port, 1000);
+	for (const auto &stop : stops) {
+		for (int round = 0; round < 5; round++) {
+			std::vector<int> fds;
 
-			if (fd < 0)
-				break;
-			fds.push_back(fd);
+			remove_server_files(&srv);
+			ASSERT_TRUE(start_server(&srv, "", {}, false));
+			for (int i = 0; i < 120; i++) {
+				if (i == 30 + 5 * round)
+					kill(stop.group ? -srv.pid : srv.pid,
+					     stop.sig);
+				int fd = connect_to(srv.port, 1000);
+
+				if (fd < 0)
+					break;
+				fds.push_back(fd);
+			}
+			int status = wait_exit(srv.pid, WAIT);
+			EXPECT_TRUE(WIFEXITED(status) &&
+				    WEXITSTATUS(status) == 1)
+				<< strsignal(stop.sig) << ", round " << round;
+			EXPECT_TRUE(wait_group_gone(srv.pid, WAIT))
+				<< strsignal(stop.sig) << ", round " << round;
+			for (int fd : fds)
+				close(fd);
+			EXPECT_EQ(read_file(srv.log), "Exiting Server.\n")
+				<< strsignal(stop.sig) << ", round " << round;
 		}
-		int status = wait_exit(srv.pid, WAIT);
-		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
-			<< "round " << round;
-		for (int fd : fds)
-			close(fd);
-		EXPECT_EQ(read_file(srv.log), "Exiting Server.\n")
-			<< "round " << round;
 	}
 }
-
 
 /* The usage, the version, and options that must be taken. */
 TEST_F(StartTest, HelpAndVersion)
@@ -1004,36 +1016,6 @@ INSTANTIATE_TEST_SUITE_P(Signal, StopTest,
 						    info.param == SIGHUP ? "SIGHUP" :
 									   "SIGINT");
 			 });
-
-/* A stop that falls while sessions are being forked: a session that is
- * made just as the listener ends must notice that it has no listener any
- * more. Each round stops at another moment. */
-TEST_F(StartTest, StopWhileConnectionsOpen)
-{
-	for (int round = 0; round < 5; round++) {
-		std::vector<int> fds;
-
-		remove_server_files(&srv);
-		ASSERT_TRUE(start_server(&srv, "", {}, false));
-		for (int i = 0; i < 120; i++) {
-			if (i == 30 + 5 * round)
-				kill(srv.pid, round % 2 ? SIGHUP : SIGTERM);
-			int fd = connect_to(srv.port, 1000);
-
-			if (fd < 0)
-				break;
-			fds.push_back(fd);
-		}
-		int status = wait_exit(srv.pid, WAIT);
-		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
-			<< "round " << round;
-		EXPECT_TRUE(wait_group_gone(srv.pid, WAIT)) << "round " << round;
-		for (int fd : fds)
-			close(fd);
-		EXPECT_EQ(read_file(srv.log), "Exiting Server.\n")
-			<< "round " << round;
-	}
-}
 
 /*
  * Descriptors 0 and 2 closed at start are opened on /dev/null, so that no
