@@ -1017,6 +1017,40 @@ INSTANTIATE_TEST_SUITE_P(Signal, StopTest,
 									   "SIGINT");
 			 });
 
+/* Starts path with args, its standard input on /dev/null, its standard
+ * output on log_path and its standard error appended to err_path; once
+ * it listens on port, a guest logs in and says "hi". Gives the pid, and
+ * in *fd the guest's connection once "ACK" came back (-1 otherwise). */
+static pid_t spawn_and_greet(const std::string &path,
+			     const std::vector<std::string> &args,
+			     const std::string &log_path,
+			     const std::string &err_path, int port, int *fd)
+{
+	int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+	int log = open(log_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+	int err = open(err_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+	pid_t pid = spawn(path, args, in, log, err);
+	long long end = now_ms() + WAIT;
+
+	close(in);
+	close(log);
+	close(err);
+	*fd = -1;
+	while (!is_listening(pid, port) && now_ms() < end)
+		usleep(2000);
+	if (!is_listening(pid, port))
+		return pid;
+	int conn = connect_to(port);
+	if (conn < 0)
+		return pid;
+	if (send_frame(conn, "guest\n") && send_frame(conn, "hi\n") &&
+	    recv_n(conn, 3, WAIT) == "ACK")
+		*fd = conn;
+	else
+		close(conn);
+	return pid;
+}
+
 /*
  * Descriptors 0 and 2 closed at start are opened on /dev/null, so that no
  * socket takes them; the listening socket and every connection land above
@@ -1026,25 +1060,14 @@ TEST_F(StartTest, ClosedInputOrErrorAreNull)
 {
 	for (const char *closing : { "<&-", "2>&-", "<&- 2>&-" }) {
 		int port = free_port();
-		int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-		int log = open(srv.log.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-		int err = open(srv.err.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-		pid_t pid = spawn("/bin/sh",
-				  { "-c", std::string("exec \"$0\" \"$1\" ") + closing,
-				    SERVER_BIN, std::to_string(port) },
-				  in, log, err);
-		long long end = now_ms() + WAIT;
+		int fd = -1;
+		pid_t pid = spawn_and_greet(
+			"/bin/sh",
+			{ "-c", std::string("exec \"$0\" \"$1\" ") + closing,
+			  SERVER_BIN, std::to_string(port) },
+			srv.log, srv.err, port, &fd);
 
-		close(in);
-		close(log);
-		close(err);
-		while (!is_listening(pid, port) && now_ms() < end)
-			usleep(2000);
-		ASSERT_TRUE(is_listening(pid, port)) << closing;
-		int fd = connect_to(port);
-		ASSERT_GE(fd, 0);
-		ASSERT_TRUE(send_frame(fd, "guest\n") && send_frame(fd, "hi\n"));
-		EXPECT_EQ(recv_n(fd, 3, WAIT), "ACK");
+		ASSERT_GE(fd, 0) << closing;
 		std::vector<pid_t> pids = { pid };
 		for (const auto &kid : children_of(pid))
 			pids.push_back(kid.first);
@@ -1138,22 +1161,11 @@ TEST_F(StartTest, SocketActivation)
 						  SERVER_BIN };
 		if (with_port)
 			args.push_back(std::to_string(other));
-		int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-		int log = open(srv.log.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-		int err = open(chatter.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-		pid_t pid = spawn(tool, args, in, log, err);
-		long long end = now_ms() + WAIT;
+		int fd = -1;
+		pid_t pid = spawn_and_greet(tool, args, srv.log, chatter,
+					    port, &fd);
 
-		close(in);
-		close(log);
-		close(err);
-		while (!is_listening(pid, port) && now_ms() < end)
-			usleep(2000);
-		ASSERT_TRUE(is_listening(pid, port));
-		int fd = connect_to(port);
 		ASSERT_GE(fd, 0);
-		ASSERT_TRUE(send_frame(fd, "guest\n") && send_frame(fd, "hi\n"));
-		EXPECT_EQ(recv_n(fd, 3, WAIT), "ACK");
 		auto kids = children_of(pid);
 		ASSERT_EQ(kids.size(), 1u);
 		EXPECT_FALSE(is_listening(kids[0].first, port));
