@@ -871,10 +871,7 @@ TEST_F(StartTest, HelpAndVersion)
 		EXPECT_NE(out.find(want), std::string::npos) << want;
 	status = run({ "--version" }, &out);
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-	EXPECT_TRUE(out.size() > 8 && out.compare(0, 7, "server ") == 0 &&
-		    out.back() == '\n' &&
-		    out.find_first_not_of("0123456789.", 7) == out.size() - 1)
-		<< out;
+	EXPECT_EQ(out, "server " CHATKIT_VERSION "\n");
 }
 
 /* Every way of writing an option that is not one is the usage error. */
