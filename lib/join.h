@@ -2,13 +2,14 @@
 #define LIB_JOIN_H
 
 /*
- * The last step of the two joining routines, internal to the library:
- * both sides measured (by at most TOO_LONG, see scan.h), the block sized
- * from those lengths and filled by them.
+ * What the joining routines share, internal to the library: a block is
+ * sized from the same measurements that its copy then goes by.
  */
 
+#include <limits.h>
 #include <stdlib.h>
 
+#include "my.h"
 #include "scan.h"
 
 namespace {
@@ -29,6 +30,25 @@ SCAN_NO_ASAN SCAN_INLINE char *join_two(const char *a, size_t la, const char *b,
 	copy_bytes(res + la, b, lb);
 	res[la + lb] = '\0';
 	return res;
+}
+
+/* The size of the block that joins the words of vect (NULL-ended, not
+ * NULL itself): each word and the blank or NUL after it. TOO_LONG when a
+ * word, or the whole, is longer than INT_MAX bytes. */
+SCAN_INLINE size_t words_block(char *const *vect)
+{
+	size_t size = 0;
+
+	for (; *vect; vect++) {
+		int len = my_strlen(*vect);
+
+		if (len < 0)
+			return TOO_LONG;
+		size += (size_t)len + 1;
+		if (size > INT_MAX)
+			return TOO_LONG;
+	}
+	return size;
 }
 
 }

@@ -1,6 +1,6 @@
-#include <limits.h>
 #include <stdlib.h>
 
+#include "join.h"
 #include "my.h"
 #include "scan.h"
 
@@ -9,22 +9,16 @@
  * measurement left of the block, so no word can run past its end. */
 SCAN_NO_ASAN char *my_vect2str(char *const *vect)
 {
-	size_t size = 0;
+	size_t size;
 	char *res;
 	char *d;
 	char *end;
 
 	if (!vect || !*vect)
 		return NULL;
-	for (char *const *w = vect; *w; w++) {
-		int len = my_strlen(*w);
-
-		if (len < 0)
-			return NULL;
-		size += (size_t)len + 1;
-		if (size > INT_MAX)
-			return NULL;
-	}
+	size = words_block(vect);
+	if (size >= TOO_LONG)
+		return NULL;
 	res = (char *)malloc(size);
 	if (!res)
 		return NULL;

@@ -1,22 +1,12 @@
-#include <limits.h>
-#include <stddef.h>
-
+#include "join.h"
 #include "my.h"
 
 int my_vect_size(char *const *vect)
 {
-	size_t size = 0;
+	size_t size;
 
 	if (!vect)
 		return -1;
-	for (; *vect; vect++) {
-		int len = my_strlen(*vect);
-
-		if (len < 0)
-			return -1;
-		size += (size_t)len + 1;
-		if (size > INT_MAX)
-			return -1;
-	}
-	return (int)size;
+	size = words_block(vect);
+	return size < TOO_LONG ? (int)size : -1;
 }

@@ -125,15 +125,20 @@ stop:
 	return hit{p + at, (size_t)(stop_at(p + CHUNK, '\0') - s)};
 }
 
+/* The position in s of hit h, or -1 when there is none or s has more
+ * than INT_MAX bytes. */
+SCAN_FN int hit_position(hit h, const char *s)
+{
+	if (!h.at || __builtin_expect(h.len >= TOO_LONG, 0))
+		return -1;
+	return (int)(h.at - s);
+}
+
 /* The position of the first byte of s equal to c, or -1 when there is
  * none or s has more than INT_MAX bytes. */
 SCAN_NO_ASAN SCAN_CORE int scan_index(const char *s, char c)
 {
-	hit h = first_hit(s, c);
-
-	if (!h.at || __builtin_expect(h.len >= TOO_LONG, 0))
-		return -1;
-	return (int)(h.at - s);
+	return hit_position(first_hit(s, c), s);
 }
 
 /* The last byte of s equal to c (at NULL when there is none; the NUL is
@@ -196,11 +201,7 @@ SCAN_NO_ASAN SCAN_CORE const char *scan_last(const char *s, char c)
  * or s has more than INT_MAX bytes. */
 SCAN_NO_ASAN SCAN_CORE int scan_rindex(const char *s, char c)
 {
-	hit h = last_hit(s, c);
-
-	if (!h.at || __builtin_expect(h.len >= TOO_LONG, 0))
-		return -1;
-	return (int)(h.at - s);
+	return hit_position(last_hit(s, c), s);
 }
 
 /* min(n, length of s); no chunk is loaded whose bytes all lie past s + n,

@@ -4,10 +4,6 @@
 #include "my.h"
 #include "program.h"
 
-#ifndef MENU_VERSION
-#define MENU_VERSION "unknown"
-#endif
-
 menu_options gl_options = {' ', "\n", 0};
 
 namespace {
@@ -118,7 +114,7 @@ int parse_options(int argc, char **argv)
 			usage(1);
 			return -1 - 0;
 		case VERSION:
-			put(1, "menu " MENU_VERSION "\n");
+			put(1, "menu " CHATKIT_VERSION "\n");
 			return -1 - 0;
 		case ':':
 			put(2, "menu: a value is missing after ");

@@ -2,7 +2,6 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "server.h"
@@ -40,12 +39,8 @@ void log_line(int fd, const struct session_out *out)
  * without the clock. */
 void stamp(struct session *s)
 {
-	struct timespec now;
-
-	if (!s->json)
-		return;
-	clock_gettime(CLOCK_REALTIME, &now);
-	s->now_ms = (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+	if (s->json)
+		s->now_ms = wall_ms();
 }
 
 /* Only an entry too long for the short line is made here: the pages of

@@ -172,6 +172,10 @@ int put_bytes(const char *buf, int len);
  * written, -1 when a write fails or takes nothing. */
 int put_lines(const char *buf, int len);
 
+/* The wall-clock time in milliseconds since the epoch, as a JSON entry
+ * gives it. Safe in a signal handler. */
+long long wall_ms(void);
+
 /* Writes msg, one line of the server's own ("Exiting Server.\n"), to the
  * log in the log's form: as it is, or as a JSON entry of the kind
  * "server" whose text is msg less its line end. One write. Returns what

@@ -1,4 +1,3 @@
-#include <time.h>
 #include <unistd.h>
 
 #include "my.h"
@@ -7,16 +6,12 @@
 int server_line(const char *msg)
 {
 	struct session_out out;
-	struct timespec now;
 	int len = my_strlen(msg);
 
 	if (!gl_json)
 		return put_bytes(msg, len);
-	clock_gettime(CLOCK_REALTIME, &now);
 	line_start(&out, out.short_line, SESSION_SHORT_SIZE);
-	line_json_head(&out,
-		       (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000,
-		       "server", (int)getpid());
+	line_json_head(&out, wall_ms(), "server", (int)getpid());
 	line_add(&out, ",\"text\":\"");
 	line_json(&out, msg, len > 0 && msg[len - 1] == '\n' ? len - 1 : len);
 	line_add(&out, "\"}\n");
