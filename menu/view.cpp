@@ -22,20 +22,42 @@ int column_count(void)
 	return (gl_view.nshown + gl_view.height - 1) / gl_view.height;
 }
 
+/* The width of the widest shown word at places from up to, not
+ * including, to. */
+int widest_of(int from, int to)
+{
+	int widest = 0;
+
+	if (to > gl_view.nshown)
+		to = gl_view.nshown;
+	for (int p = from; p < to; p++)
+		if (width_of(p) > widest)
+			widest = width_of(p);
+	return widest;
+}
+
 /* A word wider than the window is drawn cut, so no column is wider than
  * what the window can show: all of it but its last column, which stays
  * empty as in show_elements. */
 int column_width(int c)
 {
-	int end = (c + 1) * gl_view.height;
-	int widest = 0;
+	int widest = widest_of(c * gl_view.height, (c + 1) * gl_view.height);
 
-	if (end > gl_view.nshown)
-		end = gl_view.nshown;
-	for (int p = c * gl_view.height; p < end; p++)
-		if (width_of(p) > widest)
-			widest = width_of(p);
 	return widest < gl_view.cols - 1 ? widest : gl_view.cols - 1;
+}
+
+/* The first column that the screen can show before column l, when the
+ * columns from l on that are to stay take total screen columns. */
+int extend_left(int l, int total)
+{
+	for (; l > 0; l--) {
+		int w = column_width(l - 1);
+
+		if (total + gap + w >= gl_view.cols)
+			break;
+		total += gap + w;
+	}
+	return l;
 }
 
 /* Whether the shown words fit the whole window as show_elements lays
@@ -47,11 +69,8 @@ bool fits_whole(int rows, int cols)
 	if (rows < 1)
 		return false;
 	for (int start = 0; start < gl_view.nshown; start += rows) {
-		int widest = 0;
+		int widest = widest_of(start, start + rows);
 
-		for (int p = start; p < start + rows && p < gl_view.nshown; p++)
-			if (width_of(p) > widest)
-				widest = width_of(p);
 		if (x + widest >= cols)
 			return false;
 		x += widest + gap;
@@ -81,8 +100,6 @@ int last_visible(void)
 void keep_cursor_visible(void)
 {
 	int cc = gl_view.pos / gl_view.height;
-	int total;
-	int l;
 
 	if (cc < gl_view.left) {
 		gl_view.left = cc;
@@ -90,15 +107,7 @@ void keep_cursor_visible(void)
 	}
 	if (cc <= last_visible())
 		return;
-	total = column_width(cc);
-	for (l = cc; l > 0; l--) {
-		int w = column_width(l - 1);
-
-		if (total + gap + w >= gl_view.cols)
-			break;
-		total += gap + w;
-	}
-	gl_view.left = l;
+	gl_view.left = extend_left(cc, column_width(cc));
 }
 
 /* After the window grew or the list shrank, columns before the first
@@ -113,14 +122,7 @@ void fill_screen(void)
 		return;
 	for (int c = gl_view.left; c < count; c++)
 		total += column_width(c) + (c > gl_view.left ? gap : 0);
-	while (gl_view.left > 0) {
-		int w = column_width(gl_view.left - 1);
-
-		if (total + gap + w >= gl_view.cols)
-			break;
-		total += gap + w;
-		gl_view.left--;
-	}
+	gl_view.left = extend_left(gl_view.left, total);
 }
 
 void lay_out(void)
