@@ -1,6 +1,4 @@
 #include <stdlib.h>
-#include <unistd.h>
-#include "my.h"
 #include "program.h"
 
 void finish(int picked)
@@ -9,10 +7,7 @@ void finish(int picked)
 	if (!picked)
 		exit(gl_options.cancel_status);
 	if (put_picked(gl_options.after, gl_options.last) < 0) {
-		const char *msg = "menu: cannot write the picked words\n";
-		ssize_t ignored = write(2, msg, (size_t)my_strlen(msg));
-
-		(void)ignored;
+		put_text(2, "menu: cannot write the picked words\n");
 		exit(1);
 	}
 	exit(0);

@@ -11,13 +11,6 @@ sigset_t gl_key_wait;
 
 namespace {
 
-void say(const char *msg)
-{
-	ssize_t ignored = write(2, msg, (size_t)my_strlen(msg));
-
-	(void)ignored;
-}
-
 /* tputs cannot be called from a signal handler, so the bytes that end
  * the marks, show the cursor, clear the screen and leave the alternate
  * screen are rendered once at start, as long as the entry's strings
@@ -202,7 +195,7 @@ int hold_terminal(void)
 	start_term();
 	if (!gl_env.held) {
 		restore_term();
-		say("menu: cannot open the terminal\n");
+		put_text(2, "menu: cannot open the terminal\n");
 		return 1;
 	}
 	/* A read returns with the first byte: the wait for the rest of an
@@ -217,7 +210,7 @@ int hold_terminal(void)
 	if (!render_exit_bytes()) {
 		gl_env.te = NULL;
 		restore_term();
-		say("menu: out of memory\n");
+		put_text(2, "menu: out of memory\n");
 		return 1;
 	}
 	enter_screen();

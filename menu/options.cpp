@@ -1,7 +1,6 @@
 #include <getopt.h>
 #include <stdlib.h>
 #include <unistd.h>
-#include "my.h"
 #include "program.h"
 
 menu_options gl_options = {' ', "\n", 0};
@@ -45,13 +44,6 @@ const char usage_text[] =
 	"  2    no word, or a mistake in the options\n"
 	"  128+N  ended by signal N\n";
 
-void put(int fd, const char *s)
-{
-	ssize_t ignored = write(fd, s, (size_t)my_strlen(s));
-
-	(void)ignored;
-}
-
 /* A status is 0 to 255: the shell sees no more than that. */
 bool status_of(const char *s, int *status)
 {
@@ -71,7 +63,7 @@ bool status_of(const char *s, int *status)
 
 void usage(int fd)
 {
-	put(fd, usage_text);
+	put_text(fd, usage_text);
 }
 
 int parse_options(int argc, char **argv)
@@ -104,7 +96,7 @@ int parse_options(int argc, char **argv)
 			break;
 		case 'c':
 			if (!status_of(optarg, &gl_options.cancel_status)) {
-				put(2, "menu: the cancel status is a number "
+				put_text(2, "menu: the cancel status is a number "
 				       "from 0 to 255\n");
 				usage(2);
 				return -1 - 2;
@@ -114,24 +106,24 @@ int parse_options(int argc, char **argv)
 			usage(1);
 			return -1 - 0;
 		case VERSION:
-			put(1, "menu " CHATKIT_VERSION "\n");
+			put_text(1, "menu " CHATKIT_VERSION "\n");
 			return -1 - 0;
 		case ':':
-			put(2, "menu: a value is missing after ");
-			put(2, argv[optind - 1]);
-			put(2, "\n");
+			put_text(2, "menu: a value is missing after ");
+			put_text(2, argv[optind - 1]);
+			put_text(2, "\n");
 			usage(2);
 			return -1 - 2;
 		default:
-			put(2, "menu: unknown option ");
+			put_text(2, "menu: unknown option ");
 			if (optopt) {
 				char name[] = {'-', (char)optopt, '\0'};
 
-				put(2, name);
+				put_text(2, name);
 			} else {
-				put(2, argv[optind - 1]);
+				put_text(2, argv[optind - 1]);
 			}
-			put(2, "\n");
+			put_text(2, "\n");
 			usage(2);
 			return -1 - 2;
 		}

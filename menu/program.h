@@ -16,6 +16,10 @@
 extern "C" {
 #endif
 
+/* Writes text on descriptor fd in one write, whatever comes of it: the
+ * program's messages (on standard error) and its usage. */
+void put_text(int fd, const char *text);
+
 /* ---- options ---- */
 
 /* What the command line asks for. The result of Enter is the text of each

@@ -10,25 +10,6 @@ unsigned char lower(unsigned char c)
 	return c >= 'A' && c <= 'Z' ? (unsigned char)(c + ('a' - 'A')) : c;
 }
 
-bool holds(const char *text)
-{
-	const unsigned char *t = (const unsigned char *)text;
-	const unsigned char *s = (const unsigned char *)gl_view.search;
-	unsigned char first = lower(s[0]);
-
-	for (; *t; t++) {
-		int k;
-
-		if (lower(*t) != first)
-			continue;
-		for (k = 1; s[k] && lower(t[k]) == lower(s[k]); k++)
-			;
-		if (!s[k])
-			return true;
-	}
-	return false;
-}
-
 /* Sets the shown words by the search text. Narrowing (a byte added)
  * looks only at the words shown already: a word that lacks the shorter
  * text lacks the longer one too. */
@@ -51,7 +32,7 @@ void filter(bool narrowing)
 	for (int k = 0; k < from; k++) {
 		int i = narrowing && gl_view.shown ? gl_view.shown[k] : k;
 
-		if (holds(gl_env.elements[i].text))
+		if (search_holds(gl_env.elements[i].text))
 			next[n++] = i;
 	}
 	free(gl_view.shown);
@@ -81,6 +62,25 @@ void take_back(void)
 	gl_view.search[n] = '\0';
 }
 
+}
+
+int search_holds(const char *text)
+{
+	const unsigned char *t = (const unsigned char *)text;
+	const unsigned char *s = (const unsigned char *)gl_view.search;
+	unsigned char first = lower(s[0]);
+
+	for (; *t; t++) {
+		int k;
+
+		if (lower(*t) != first)
+			continue;
+		for (k = 1; s[k] && lower(t[k]) == lower(s[k]); k++)
+			;
+		if (!s[k])
+			return 1;
+	}
+	return 0;
 }
 
 void search_open(void)
@@ -134,11 +134,6 @@ void search_key(enum menu_key k, const char *key)
 	gl_view.search[gl_view.search_length] = '\0';
 	filter(true);
 	view_refilter();
-}
-
-int search_holds(const char *text)
-{
-	return holds(text);
 }
 
 int search_draw(int columns)

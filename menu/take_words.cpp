@@ -5,19 +5,11 @@
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
-#include "my.h"
 #include "program.h"
 
 int gl_input = -1;
 
 namespace {
-
-void say(const char *msg)
-{
-	ssize_t ignored = write(2, msg, (size_t)my_strlen(msg));
-
-	(void)ignored;
-}
 
 /* Keys and drawing move to the controlling terminal: standard input
  * carries the words, or belongs to the caller's pipeline. */
@@ -125,7 +117,7 @@ int take_more_words(void)
 
 void fail_words(void)
 {
-	say(errno == ENOMEM ? "menu: out of memory\n"
+	put_text(2, errno == ENOMEM ? "menu: out of memory\n"
 			    : "menu: cannot read the words\n");
 }
 
@@ -159,7 +151,7 @@ int take_words(int count, char **words)
 	if (count > 0) {
 		setup_elements(count, words);
 		if (!gl_env.elements) {
-			say("menu: out of memory\n");
+			put_text(2, "menu: out of memory\n");
 			return 1;
 		}
 	} else if (!from_terminal) {
@@ -181,7 +173,7 @@ int take_words(int count, char **words)
 		return 2;
 	}
 	if (!from_terminal && !use_controlling_terminal()) {
-		say("menu: no controlling terminal\n");
+		put_text(2, "menu: no controlling terminal\n");
 		return 1;
 	}
 	return -1;
