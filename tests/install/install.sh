@@ -6,7 +6,8 @@
 # client hold one short chat. The prefix is put first in every search path,
 # as /usr/local is, and a program of ncurses' own menu library must still
 # build and run from its usual names.
-# Usage: install.sh CMAKE BUILD_DIR CC SANITIZE BINDIR LIBDIR INCLUDEDIR MANDIR CONSUMER_DIR DATADIR
+# With PART "pages" it checks the installed manual pages alone, through man.
+# Usage: install.sh CMAKE BUILD_DIR CC SANITIZE BINDIR LIBDIR INCLUDEDIR MANDIR CONSUMER_DIR DATADIR [PART]
 set -u
 cmake=$1
 build=$2
@@ -18,6 +19,7 @@ includedir=$7
 mandir=$8
 consumer=$9
 datadir=${10}
+part=${11:-main}
 
 tmp=$(mktemp -d)
 server_pid=
@@ -56,6 +58,37 @@ if ! "$cmake" --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1; th
 	cat "$tmp/install.log"
 	bad "cmake --install failed"
 	exit 1
+fi
+
+if [ "$part" = pages ]; then
+	if ! command -v man >/dev/null; then
+		echo "skipped: man is not installed (scripts/setup.sh --full installs it)"
+		exit 77
+	fi
+	# ---- the pages, as man finds them in the prefix ----
+	export LC_ALL=C MANWIDTH=80 MANPAGER=cat PAGER=cat
+	check_page() { # section name words-that-must-show
+		local out
+		out=$(man -M "$prefix/$mandir" "$1" "$2" 2>"$tmp/man.err")
+		if [ -s "$tmp/man.err" ]; then
+			bad "man $1 $2 wrote to stderr: $(cat "$tmp/man.err")"
+		fi
+		shift 2
+		for w in "$@"; do
+			grep -qF -- "$w" <<<"$out" || bad "man page lacks '$w'"
+		done
+	}
+	check_page 1 server "SERVER(1)" "Exiting Server."
+	check_page 1 client "CLIENT(1)" "Username: "
+	check_page 1 menu "MENU(1)" "Please enlarge the window."
+	check_page 3 libmy "LIBMY(3)" "my_str2vect" "chatkit-my.supp"
+	check_page 3 list "LIST(3)" "add_node_at"
+	# A routine's name leads to its library's page.
+	check_page 3 my_strdup "LIBMY(3)"
+	check_page 3 traverse_int "LIST(3)"
+	[ $fail -eq 0 ] || exit 1
+	echo "installed pages: all checks passed"
+	exit 0
 fi
 
 # ---- the installed tree ----
@@ -105,28 +138,8 @@ else
 	echo "note: systemd-analyze is not installed; the units are not verified"
 fi
 
-# ---- the pages, as man finds them in the prefix ----
-export LC_ALL=C MANWIDTH=80 MANPAGER=cat PAGER=cat
-check_page() { # section name words-that-must-show
-	local out
-	out=$(man -M "$prefix/$mandir" "$1" "$2" 2>"$tmp/man.err")
-	if [ -s "$tmp/man.err" ]; then
-		bad "man $1 $2 wrote to stderr: $(cat "$tmp/man.err")"
-	fi
-	shift 2
-	for w in "$@"; do
-		grep -qF -- "$w" <<<"$out" || bad "man page lacks '$w'"
-	done
-}
-check_page 1 server "SERVER(1)" "Exiting Server."
-check_page 1 client "CLIENT(1)" "Username: "
-check_page 1 menu "MENU(1)" "Please enlarge the window."
-check_page 3 libmy "LIBMY(3)" "my_str2vect" "chatkit-my.supp"
-check_page 3 list "LIST(3)" "add_node_at"
-# A routine's name leads to its library's page.
-check_page 3 my_strdup "LIBMY(3)"
-check_page 3 traverse_int "LIST(3)"
-
+# ---- C programs built with pkg-config alone ----
+pkgconfig_checks() {
 # ---- the prefix searched first, as /usr/local is ----
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 export CPATH=$prefix/$includedir LIBRARY_PATH=$prefix/$libdir
@@ -242,6 +255,14 @@ else
 	expect_run "menu program" $'Cap kl not found! \nstatus 1' "$tmp/menu"
 fi
 
+}
+skipped=
+if command -v pkg-config >/dev/null; then
+	pkgconfig_checks
+else
+	skipped="the pkg-config checks (pkg-config is not installed)"
+fi
+
 # ---- a CMake project through find_package ----
 cflags=
 [ "$sanitize" = ON ] && cflags=-fsanitize=address,undefined
@@ -352,5 +373,9 @@ log=$(cat "$tmp/server.log"; echo .)
 
 if [ $fail -ne 0 ]; then
 	exit 1
+fi
+if [ -n "$skipped" ]; then
+	echo "skipped: $skipped; every other check passed"
+	exit 77
 fi
 echo "install into a temporary prefix: all checks passed"

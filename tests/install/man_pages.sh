@@ -7,6 +7,12 @@ set -u
 man_dir=$1
 include_dir=$2
 export LC_ALL=C MANWIDTH=80 MANPAGER=cat PAGER=cat
+for tool in groff man; do
+	if ! command -v $tool >/dev/null; then
+		echo "skipped: $tool is not installed (scripts/setup.sh --full installs it)"
+		exit 77
+	fi
+done
 fail=0
 err=$(mktemp)
 trap 'rm -f "$err"' EXIT
