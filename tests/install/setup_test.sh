@@ -12,6 +12,9 @@ fail=0
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 chmod 755 "$tmp"
+# A copy the other user can read wherever the tree is (/root is closed).
+cp "$src/scripts/setup.sh" "$tmp/setup.sh"
+chmod 755 "$tmp/setup.sh"
 
 bad() {
 	echo "FAIL: $*"
@@ -83,7 +86,7 @@ run() {
 	local who=()
 	[ "${4:-}" = user ] && who=("${as_user[@]}")
 	out=$(cd "$tmp" && "${who[@]}" env -i PATH="$path" HOME="$tmp" MISSING="$3" \
-		CALLS="$tmp/calls" setsid bash "$src/scripts/setup.sh" 2>&1 </dev/null)
+		CALLS="$tmp/calls" setsid bash "$tmp/setup.sh" 2>&1 </dev/null)
 	status=$?
 	calls=$(cat "$tmp/calls")
 }
