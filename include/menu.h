@@ -283,6 +283,67 @@ int setup_lines(char *text, size_t size);
  * cannot grow. */
 int add_lines(char *text, size_t size);
 
+/* ---- search ---- */
+
+/*
+ * A search is blank-separated terms (blanks are spaces and tabs), and a
+ * word is shown when it matches every one. A term matches a word that
+ * holds its text anywhere; "^" before the text ties it to the word's
+ * start, "$" after it to the word's end (both: the whole word); "!" in
+ * front (before any "^") turns it round, so that only words that do not
+ * match the rest are shown. A backslash makes the blank, tab, backslash,
+ * "^", "!" or "$" after it plain text ("\ " is a blank inside a term);
+ * before any other byte it is a backslash itself. A term that would be
+ * left without text is all text: "!" alone finds words that hold "!".
+ * Case is folded character by character with towlower under the LC_CTYPE
+ * locale in force (in UTF-8, "é" finds "CAFÉ"); a byte that is not part of
+ * a valid character matches only the same byte.
+ */
+
+/* One term: length folded characters (search_fold) and what ties it. */
+typedef struct menu_term {
+	const wint_t *chars;
+	int length;
+	int at_start;
+	int at_end;
+	int exclude;
+} menu_term;
+
+/* A search made ready by search_compile: count terms, in the order typed,
+ * all in one block that search_free gives back. */
+typedef struct menu_search {
+	menu_term *terms;
+	int count;
+} menu_search;
+
+/* Makes the search of the length bytes at query (no NUL needed) in
+ * *search, folded under the locale in force. Returns 0; -1 with errno
+ * ENOMEM and *search empty (count 0: every word matches) when memory runs
+ * out. Whatever *search held before is not freed. query may be NULL when
+ * length is 0; search must not be NULL. */
+int search_compile(menu_search *search, const char *query, size_t length);
+
+/* Gives back the block of *search and leaves it empty. search must not be
+ * NULL; an empty search is fine. */
+void search_free(menu_search *search);
+
+/* Whether the length bytes at word match every term of *search: 1 or 0.
+ * An empty search matches every word. Neither pointer may be NULL. */
+int search_match(const menu_search *search, const char *word, size_t length);
+
+/* Whether a search of the length bytes at query followed by the byte c can
+ * only show fewer words than the query alone, so that only the words it
+ * shows need to be looked at again: 1 when c adds a plain character to a
+ * term that is not turned round (or starts a new one), else 0. */
+int search_narrows(const char *query, size_t length, char c);
+
+/* Internal to the search, so that a query and a word fold alike: the
+ * folded value of the character at p (left > 0 bytes remain), its byte
+ * count stored in *used; a byte that starts no valid character gives
+ * MENU_FOLD_RAW + that byte, outside every character's value. */
+#define MENU_FOLD_RAW 0x110000u
+wint_t search_fold(const char *p, size_t left, size_t *used);
+
 /* ---- screen and cursor routines the modules rely on ---- */
 
 /*
