@@ -160,6 +160,17 @@ int char_cells(const char *p, size_t left, mbstate_t *state, size_t *used);
  * is. text must not be NULL. */
 void draw_text(const char *text);
 
+/* The gap between two columns: a column begins MENU_COLUMN_GAP screen
+ * columns right of the end of the widest element of the column before. */
+#define MENU_COLUMN_GAP 5
+
+/* The layout rule, the one shared by show_elements and the program's
+ * scrolling view: whether a column that begins at screen column x and
+ * takes width columns fits a window of columns columns, whose last column
+ * stays empty (x + width < columns). x and width are at most
+ * MENU_WIDTH_MAX + 1 each. */
+int column_fits(int x, int width, int columns);
+
 /* Reads the window size of descriptor 0 into win (keeping the former size
  * when that fails), clears the screen and lays every element out afresh,
  * column by column, top to bottom: a column holds as many elements as the
@@ -233,6 +244,15 @@ void select_element(void);
  * returns without effect. */
 void quit_term(const char *key);
 
+/* The menu's one way out after a key, for quit_term and the program
+ * alike: restore_term, then, when picked is not 0, put_picked(after, last)
+ * on the original standard output and status 0, or, when a byte cannot be
+ * written, "menu: cannot write the picked words\n" on descriptor 2 and
+ * status 1; when picked is 0, nothing is written and the status is
+ * cancel_status. Never returns. last must not be NULL when picked is not
+ * 0. */
+void end_menu(int picked, char after, const char *last, int cancel_status);
+
 /* Writes the text of every selected element in element order (its own
  * bytes, control bytes included), each followed by the byte after, then
  * the string last (may be ""), on descriptor 1, one write per byte. A
@@ -241,6 +261,18 @@ void quit_term(const char *key);
 int put_picked(char after, const char *last);
 
 /* ---- words from a file ---- */
+
+/* Internal to read_words and add_lines, so that both split alike: the
+ * number of lines of the size bytes at text, each ended by the byte end,
+ * a last one without it included. */
+size_t count_lines(const char *text, size_t size, char end);
+
+/* Cuts the line that begins at line and ends at the first byte end before
+ * stop, or at stop: that byte (stop itself, which must then be writable)
+ * becomes a NUL byte, and its address is the result. *plain becomes 1
+ * when every byte of the line is in 0x20-0x7e, so that its width is its
+ * length, else 0. line <= stop. */
+char *cut_line(char *line, char *stop, char end, int *plain);
 
 /* Reads descriptor fd to its end and returns its lines as a word vector
  * (NULL-terminated), in order, each without its "\n"; empty lines are

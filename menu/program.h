@@ -128,6 +128,25 @@ extern menu_view gl_view;
 /* The element at place p of the shown words (0 <= p < nshown). */
 int view_at(int p);
 
+/* ---- its layout (view_layout.cpp) ---- */
+
+/* How many columns the shown words take, rows of them each. */
+int view_columns(void);
+
+/* The screen columns that column c takes: its widest word's width, at
+ * most all of the window but its last column (a wider word is cut). */
+int view_column_width(int c);
+
+/* The last column on the screen when column left is the first. */
+int view_last_visible(void);
+
+/* Scrolls by whole columns, as little as it takes, so that the cursor's
+ * column is on the screen. */
+void view_keep_cursor_visible(void);
+
+/* Reads the window size and lays the view out for it, without drawing. */
+void view_lay_out(void);
+
 /* Reads the window size, lays the view out for it and draws it all. */
 void view_show(void);
 
@@ -136,8 +155,22 @@ void view_show(void);
  * otherwise; then draws it all. */
 void view_refilter(void);
 
+/* ---- its drawing (view_draw.cpp) ---- */
+
 /* Draws the whole screen from the view's state. */
 void view_draw(void);
+
+/* Draws element i at its place, cut to the window, with the cursor mark
+ * when cursor is set. */
+void view_draw_element(int i, bool cursor);
+
+/* Moves the terminal's cursor to column x of row y. */
+void view_go_to(int x, int y);
+
+/* Draws the cursor's place among the shown words at the right of the
+ * status row; returns the column where it starts, or -1 when the window
+ * is too narrow for it. */
+int view_draw_position(void);
 
 /* How many words a first screen of the window can show at most, and one
  * more: with that many in, the first screen is drawn as it stays. */
@@ -172,8 +205,13 @@ enum menu_key {
  * number (a key may hold a NUL byte). */
 enum menu_key key_of(const char *key, int length);
 
-/* Acts on one key outside the search line. */
+/* Acts on one key outside the search line (view_keys.cpp). */
 void view_key(enum menu_key k);
+
+/* Moves the cursor to place to, with the screen starting at column left:
+ * the whole screen is drawn when it scrolls, else only the two words
+ * that change and the position. */
+void view_move_to(int to, int left);
 
 /* ---- the search line ---- */
 
@@ -192,6 +230,12 @@ int search_holds(const char *text);
 /* Draws the search line at the start of the bottom row, in at most
  * columns columns; returns the column after it. */
 int search_draw(int columns);
+
+/* ---- time ---- */
+
+/* The monotonic clock in milliseconds: every wait and every interval of
+ * the program is measured by it. */
+long long now_ms(void);
 
 /* ---- keys ---- */
 

@@ -3,7 +3,6 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 #include <unistd.h>
 #include "program.h"
 
@@ -123,17 +122,12 @@ void fail_words(void)
 
 int fill_screen_words(int want)
 {
-	struct timespec start;
+	long long start = now_ms();
 
-	clock_gettime(CLOCK_MONOTONIC, &start);
 	while (gl_input >= 0 && gl_env.count < want) {
 		struct pollfd in = {gl_input, POLLIN, 0};
-		struct timespec now;
-		long waited;
+		long long waited = now_ms() - start;
 
-		clock_gettime(CLOCK_MONOTONIC, &now);
-		waited = (now.tv_sec - start.tv_sec) * 1000 +
-			 (now.tv_nsec - start.tv_nsec) / 1000000;
 		if (waited >= MENU_FIRST_SCREEN_WAIT_MS)
 			break;
 		if (poll(&in, 1, (int)(MENU_FIRST_SCREEN_WAIT_MS - waited)) == 0)

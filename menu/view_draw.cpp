@@ -1,0 +1,115 @@
+#include <stdio.h>
+#include <termcap.h>
+#include "my.h"
+#include "program.h"
+
+namespace {
+
+/* The cursor's place among the shown words, right-aligned on the status
+ * row, always as wide as the count makes it, so that a shorter one
+ * covers a longer one. "no match" when nothing is shown. */
+int position_text(char *buf, size_t size)
+{
+	int n = gl_view.nshown;
+
+	if (n == 0)
+		return snprintf(buf, size, gl_input >= 0 ? "no match yet"
+							 : "no match");
+	/* A "+" while more words are still coming in. */
+	return snprintf(buf, size, "%*d/%d%s", snprintf(NULL, 0, "%d", n),
+			gl_view.pos + 1, n, gl_input >= 0 ? "+" : "");
+}
+
+void draw_status(void)
+{
+	int right = view_draw_position();
+	int room = (right < 0 ? gl_view.cols - 1 : right - 1);
+	int end;
+
+	if (!gl_view.editing && gl_view.search_length == 0)
+		return;
+	view_go_to(0, gl_view.rows - 1);
+	end = search_draw(room);
+	if (gl_view.editing) {
+		view_go_to(end, gl_view.rows - 1);
+		tputs(gl_env.ve, 0, my_termprint);
+	}
+}
+
+/* Places and draws the words of the columns that fit, from column left
+ * on. */
+void draw_columns(void)
+{
+	int count = view_columns();
+	int x = 0;
+
+	for (int c = gl_view.left; c < count; c++) {
+		int w = view_column_width(c);
+		int end = (c + 1) * gl_view.height;
+
+		if (c > gl_view.left && !column_fits(x, w, gl_view.cols))
+			break;
+		if (end > gl_view.nshown)
+			end = gl_view.nshown;
+		for (int p = c * gl_view.height; p < end; p++) {
+			menu_element *e = &gl_env.elements[view_at(p)];
+
+			e->x = x;
+			e->y = p - c * gl_view.height;
+			view_draw_element(view_at(p), false);
+		}
+		x += w + MENU_COLUMN_GAP;
+	}
+}
+
+}
+
+void view_draw_element(int i, bool cursor)
+{
+	menu_element *e = &gl_env.elements[i];
+	int room = gl_view.cols - 1 - e->x;
+
+	move_next(i);
+	if (cursor)
+		underline_on();
+	if (e->selected)
+		highlight_on();
+	if (e->width <= room)
+		draw_text(e->text);
+	else
+		draw_cut(e->text, room);
+	highlight_off();
+}
+
+void view_go_to(int x, int y)
+{
+	tputs(tgoto(gl_env.cm, x, y), 1, my_termprint);
+}
+
+int view_draw_position(void)
+{
+	char text[64];
+	int length = position_text(text, sizeof text);
+	int x = gl_view.cols - 1 - length;
+
+	if (x < 0)
+		return -1;
+	view_go_to(x, gl_view.rows - 1);
+	my_str(text);
+	return x;
+}
+
+void view_draw(void)
+{
+	clear_term();
+	if (gl_view.too_small) {
+		my_str("Please enlarge the window.");
+		return;
+	}
+	if (gl_view.nshown > 0) {
+		draw_columns();
+		view_draw_element(gl_env.cursor, true);
+	}
+	if (gl_view.status)
+		draw_status();
+}
