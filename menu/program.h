@@ -29,6 +29,15 @@ typedef struct menu_options {
 	char after;
 	const char *last;
 	int cancel_status;
+	/* -s: Enter writes the word under the cursor alone, and no word is
+	 * selected. query (-q) is the search to start with, NULL for none;
+	 * filter (-f), when not NULL, is a search to write the words it
+	 * shows with, without a terminal; header (--header), when not NULL,
+	 * is shown on the top row. */
+	int single;
+	const char *query;
+	const char *filter;
+	const char *header;
 } menu_options;
 
 extern menu_options gl_options;
@@ -43,6 +52,13 @@ int parse_options(int argc, char **argv);
 
 /* Writes the whole usage on descriptor fd. */
 void usage(int fd);
+
+/* Reads all the words, then writes every one that the search
+ * gl_options.filter shows (with -s the first of them alone) as the picked
+ * words are written, and ends the process as finish(1) does. Returns
+ * only when no word is shown (nothing written), 1; or when reading or
+ * memory fails, 1 with a message. */
+int run_filter(void);
 
 /* ---- words ---- */
 
@@ -104,9 +120,10 @@ void enter_screen(void);
  * columns of rows words each, in order; column left is the first on the
  * screen. status is 1 when the window's bottom row is the status row
  * (position, search line), which happens when the words do not all fit
- * in the whole window or when a search is on. too_small is 1 when the
- * window cannot show one cut word. search holds search_length bytes, the
- * filter; editing is 1 while the search line takes the keys. */
+ * in the whole window or when a search is on. top is 1 when the top row
+ * is the header's, and the words start on the row below. too_small is 1
+ * when the window cannot show one cut word. search holds search_length
+ * bytes, the filter; editing is 1 while the search line takes the keys. */
 #define MENU_SEARCH_MAX 256
 typedef struct menu_view {
 	int *shown;
@@ -117,6 +134,7 @@ typedef struct menu_view {
 	int height;
 	int left;
 	int status;
+	int top;
 	int too_small;
 	int editing;
 	int search_length;
@@ -168,9 +186,14 @@ void view_draw_element(int i, bool cursor);
 void view_go_to(int x, int y);
 
 /* Draws the cursor's place among the shown words at the right of the
- * status row; returns the column where it starts, or -1 when the window
- * is too narrow for it. */
+ * status row, and before it the count of selected words when there are
+ * any; returns the column where they start, or -1 when the window is too
+ * narrow for the place. */
 int view_draw_position(void);
+
+/* Draws the status row: the position, and the search line when there is
+ * a search, with the terminal's cursor at its end while it is edited. */
+void view_draw_status(void);
 
 /* How many words a first screen of the window can show at most, and one
  * more: with that many in, the first screen is drawn as it stays. */
@@ -198,7 +221,15 @@ enum menu_key {
 	KEY_ENTER,
 	KEY_ESCAPE,
 	KEY_SEARCH,
-	KEY_BACKSPACE
+	KEY_BACKSPACE,
+	KEY_TAB,          /* select or deselect, then move on */
+	KEY_BACK_TAB,     /* select or deselect, then move back */
+	KEY_SELECT_ALL,   /* of the words shown */
+	KEY_DESELECT_ALL,
+	KEY_INVERT,
+	KEY_REDRAW,
+	KEY_INTERRUPT,
+	KEY_SUSPEND
 };
 
 /* Which key the NUL-terminated bytes of one key are; length is their
@@ -208,6 +239,15 @@ enum menu_key key_of(const char *key, int length);
 /* Acts on one key outside the search line (view_keys.cpp). */
 void view_key(enum menu_key k);
 
+/* Acts on the keys that work alike in the list and on the search line
+ * (Ctrl-C, Ctrl-Z, Ctrl-L, Tab, the keys of many at once): returns 1
+ * when k is one of them, else 0 and does nothing. */
+int view_any_key(enum menu_key k);
+
+/* How many words are selected, shown or not; kept by every key that
+ * selects or deselects. */
+extern int gl_selected;
+
 /* Moves the cursor to place to, with the screen starting at column left:
  * the whole screen is drawn when it scrolls, else only the two words
  * that change and the position. */
@@ -215,8 +255,23 @@ void view_move_to(int to, int left);
 
 /* ---- the search line ---- */
 
-/* Opens the search line on the filter in force. */
-void search_open(void);
+/* Opens the search line on the filter in force; key, when not NULL, is
+ * a printable key typed in the list, which the search line takes as its
+ * first. */
+void search_open(const char *key);
+
+/* Whether the byte c, typed in the list as a key of its own, opens the
+ * search line with it: a printable one that is no key of the menu. */
+int search_opens(unsigned char c);
+
+/* Starts the search with the NUL-terminated query (NULL: none, at most
+ * MENU_SEARCH_MAX bytes) and shows the words it shows, without drawing
+ * them. */
+void search_start(const char *query);
+
+/* Clears the search in force, closes the search line, and draws the
+ * view with every word shown. */
+void search_clear(void);
 
 /* Acts on one key on the search line: bytes narrow the filter, Backspace
  * takes back the last character, Enter and the arrows close the line and
@@ -224,7 +279,7 @@ void search_open(void);
  * closes the line. */
 void search_key(enum menu_key k, const char *key);
 
-/* Whether text holds the search text (ASCII letters of either case). */
+/* Whether the search in force shows text (search_match). */
 int search_holds(const char *text);
 
 /* Draws the search line at the start of the bottom row, in at most

@@ -31,6 +31,29 @@ const named_key fixed_keys[] = {
 	{"\x1b[1~", KEY_HOME},    {"\x1b[7~", KEY_HOME},
 	{"\x1b[F", KEY_END},      {"\x1bOF", KEY_END},
 	{"\x1b[4~", KEY_END},     {"\x1b[8~", KEY_END},
+	{"\x1b[Z", KEY_BACK_TAB},
+	/* Alt and a letter, for a terminal multiplexer that keeps the
+	 * control key of the same letter for itself. */
+	{"\x1b" "a", KEY_SELECT_ALL},   {"\x1b" "A", KEY_SELECT_ALL},
+	{"\x1b" "d", KEY_DESELECT_ALL}, {"\x1b" "D", KEY_DESELECT_ALL},
+	{"\x1bt", KEY_INVERT},       {"\x1bT", KEY_INVERT},
+};
+
+/* The control keys: none of them is one that a terminal keeps for
+ * itself while its signal keys are off (Ctrl-S and Ctrl-Q stay flow
+ * control where the caller has it on). */
+const struct {
+	char byte;
+	enum menu_key key;
+} control_keys[] = {
+	{'\n', KEY_ENTER},         {'\x1b', KEY_ESCAPE},
+	{' ', KEY_SPACE},          {'/', KEY_SEARCH},
+	{'\x7f', KEY_BACKSPACE},   {'\b', KEY_BACKSPACE},
+	{'\t', KEY_TAB},           {'\x03', KEY_INTERRUPT},
+	{'\x1a', KEY_SUSPEND},     {'\x0c', KEY_REDRAW},
+	{'\x0e', KEY_DOWN},        {'\x10', KEY_UP},
+	{'\x01', KEY_SELECT_ALL},  {'\x04', KEY_DESELECT_ALL},
+	{'\x14', KEY_INVERT},
 };
 
 /* The entry's own strings for the keys, where it has them. */
@@ -57,8 +80,12 @@ void act(const char *key, int length)
 {
 	enum menu_key k = key_of(key, length);
 
+	if (view_any_key(k))
+		return;
 	if (gl_view.editing)
 		search_key(k, key);
+	else if (k == KEY_BYTE && search_opens((unsigned char)key[0]))
+		search_open(key);
 	else
 		view_key(k);
 }
@@ -93,21 +120,10 @@ int take_keys(char *buf, int have, bool flush)
 enum menu_key key_of(const char *key, int length)
 {
 	if (length == 1) {
-		switch (key[0]) {
-		case '\n':
-			return KEY_ENTER;
-		case '\x1b':
-			return KEY_ESCAPE;
-		case ' ':
-			return KEY_SPACE;
-		case '/':
-			return KEY_SEARCH;
-		case '\x7f':
-		case '\b':
-			return KEY_BACKSPACE;
-		default:
-			return KEY_BYTE;
-		}
+		for (const auto &c : control_keys)
+			if (key[0] == c.byte)
+				return c.key;
+		return KEY_BYTE;
 	}
 	for (const named_key &k : fixed_keys)
 		if (!strcmp(key, k.bytes))

@@ -154,7 +154,7 @@ int take_words(int count, char **words)
 			fail_words();
 			return 1;
 		}
-		/* The first word decides between a menu and the usage; the
+		/* The first word decides whether there is a menu at all; the
 		 * rest comes while the menu is on the screen. */
 		while (gl_input >= 0 && gl_env.count == 0)
 			if (take_more_words() < 0) {
@@ -162,11 +162,18 @@ int take_words(int count, char **words)
 				return 1;
 			}
 	}
-	if (gl_env.count == 0) {
+	/* Nothing given at all is a mistake in the command; an input that
+	 * holds no word is not, and is told in one line. */
+	if (gl_env.count == 0 && count == 0 && from_terminal) {
 		usage(2);
 		return 2;
 	}
-	if (!from_terminal && !use_controlling_terminal()) {
+	if (gl_env.count == 0) {
+		put_text(2, "menu: no word to choose from\n");
+		return 1;
+	}
+	/* A filter needs no terminal: it may run where there is none. */
+	if (!from_terminal && !gl_options.filter && !use_controlling_terminal()) {
 		put_text(2, "menu: no controlling terminal\n");
 		return 1;
 	}

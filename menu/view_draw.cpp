@@ -5,6 +5,10 @@
 
 namespace {
 
+/* Whether the count of selected words is on the screen, to be blanked
+ * out when the last selection goes. */
+bool count_drawn;
+
 /* The cursor's place among the shown words, right-aligned on the status
  * row, always as wide as the count makes it, so that a shorter one
  * covers a longer one. "no match" when nothing is shown. */
@@ -20,7 +24,25 @@ int position_text(char *buf, size_t size)
 			gl_view.pos + 1, n, gl_input >= 0 ? "+" : "");
 }
 
-void draw_status(void)
+/* The count of selected words before the position, as wide as the count
+ * of all words makes it (which only grows), so that it always covers
+ * the one before; blanks where it goes away. Empty when there is
+ * neither. */
+int count_text(char *buf, size_t size)
+{
+	int width = snprintf(NULL, 0, "%d", gl_env.count);
+
+	if (gl_selected > 0)
+		return snprintf(buf, size, "%*d selected  ", width, gl_selected);
+	if (count_drawn)
+		return snprintf(buf, size, "%*s", width + 11, "");
+	buf[0] = '\0';
+	return 0;
+}
+
+}
+
+void view_draw_status(void)
 {
 	int right = view_draw_position();
 	int room = (right < 0 ? gl_view.cols - 1 : right - 1);
@@ -35,6 +57,8 @@ void draw_status(void)
 		tputs(gl_env.ve, 0, my_termprint);
 	}
 }
+
+namespace {
 
 /* Places and draws the words of the columns that fit, from column left
  * on. */
@@ -55,7 +79,7 @@ void draw_columns(void)
 			menu_element *e = &gl_env.elements[view_at(p)];
 
 			e->x = x;
-			e->y = p - c * gl_view.height;
+			e->y = gl_view.top + p - c * gl_view.height;
 			view_draw_element(view_at(p), false);
 		}
 		x += w + MENU_COLUMN_GAP;
@@ -88,28 +112,44 @@ void view_go_to(int x, int y)
 
 int view_draw_position(void)
 {
+	char count[64];
 	char text[64];
+	int counted = count_text(count, sizeof count);
 	int length = position_text(text, sizeof text);
 	int x = gl_view.cols - 1 - length;
 
 	if (x < 0)
 		return -1;
-	view_go_to(x, gl_view.rows - 1);
+	/* The count only where the window has room for it as well. */
+	if (counted > 0 && x - counted >= 0) {
+		x -= counted;
+		count_drawn = gl_selected > 0;
+		view_go_to(x, gl_view.rows - 1);
+		my_str(count);
+	} else {
+		view_go_to(x, gl_view.rows - 1);
+	}
 	my_str(text);
 	return x;
 }
 
 void view_draw(void)
 {
+	count_drawn = false;
 	clear_term();
 	if (gl_view.too_small) {
 		my_str("Please enlarge the window.");
 		return;
+	}
+	/* Cut to the window, all of it but its last column, as a word is. */
+	if (gl_view.top) {
+		view_go_to(0, 0);
+		draw_cut(gl_options.header, gl_view.cols - 1);
 	}
 	if (gl_view.nshown > 0) {
 		draw_columns();
 		view_draw_element(gl_env.cursor, true);
 	}
 	if (gl_view.status)
-		draw_status();
+		view_draw_status();
 }

@@ -124,16 +124,20 @@ void view_keep_cursor_visible(void)
 
 void view_lay_out(void)
 {
+	int rows;
+
 	ioctl(0, TIOCGWINSZ, &gl_env.win);
 	gl_view.rows = gl_env.win.ws_row;
 	gl_view.cols = gl_env.win.ws_col;
+	gl_view.top = gl_options.header != NULL;
+	/* The words take the rows that the header leaves. */
+	rows = gl_view.rows - gl_view.top;
 	gl_view.status = gl_view.editing || gl_view.search_length > 0 ||
-			 !fits_whole(gl_view.rows, gl_view.cols);
-	gl_view.height = gl_view.rows - gl_view.status;
+			 !fits_whole(rows, gl_view.cols);
+	gl_view.height = rows - gl_view.status;
 	/* The status row under one row of words, and one column of a cut
 	 * word, its mark and the empty last column. */
-	gl_view.too_small = gl_view.status &&
-			    (gl_view.rows < 2 || gl_view.cols < 3);
+	gl_view.too_small = gl_view.status && (rows < 2 || gl_view.cols < 3);
 	gl_env.too_small = gl_view.too_small;
 	if (gl_view.too_small || gl_view.nshown == 0) {
 		gl_view.left = 0;

@@ -602,11 +602,11 @@ TEST_F(MenuPty, EnterWritesTheSelectionInElementOrder)
 	expect_settings_given_back();
 }
 
-TEST_F(MenuPty, CtrlCIsIgnoredAndASelectionTogglesOff)
+TEST_F(MenuPty, UnboundControlKeyIsIgnoredAndASelectionTogglesOff)
 {
 	start({"a", "bb", "c"});
 	ASSERT_TRUE(wait_for(cup(0, 2) + "c"));
-	ASSERT_NO_FATAL_FAILURE(quiet_key("\x03"));
+	ASSERT_NO_FATAL_FAILURE(quiet_key("\x02"));
 	const std::pair<const char *, std::string> keys[] = {
 		{" ", cup(0, 1) + US + "bb"},
 		{"\x1b[A", cup(0, 0) + US + SO + "a"},
@@ -786,7 +786,7 @@ TEST_F(MenuPty, SeveralKeysInOneWriteAreTakenInOrder)
 	const std::pair<const char *, std::string> writes[] = {
 		{"\x1b[B\x1b[B", cup(0, 2) + US + "c"},
 		{"  ", cup(6, 1) + US + "e"},
-		{"\x1b[1;5B\x1bx\x1bOP\x03 \x1b[A", cup(6, 1) + US + SO + "e"},
+		{"\x1b[1;5B\x1bx\x1bOP\x02 \x1b[A", cup(6, 1) + US + SO + "e"},
 		{"\x1b[D\x1b[D\x1b[C", cup(6, 1) + US + SO + "e"},
 		{"\x1b[\x1b[A\x1b[A\x1b[A", cup(0, 1) + US + "b"},
 	};
@@ -1290,7 +1290,7 @@ TEST_F(MenuPty, ResizeKeepsTheCursorsWordOnScreen)
 	size_t from = screen.size();
 	struct winsize ws = {10, 40, 0, 0};
 	ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
-	ASSERT_TRUE(wait_for(cup(30, 9) + "3000/3000", from));
+	ASSERT_TRUE(wait_for(cup(15, 9) + "   1 selected  3000/3000", from));
 	ASSERT_NO_FATAL_FAILURE(settle(""));
 	toy_terminal s = shows();
 	expect_word(s, 30, 2, "w3000", true);
@@ -1302,7 +1302,7 @@ TEST_F(MenuPty, ResizeKeepsTheCursorsWordOnScreen)
 	from = screen.size();
 	ws = {24, 80, 0, 0};
 	ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
-	ASSERT_TRUE(wait_for(cup(70, 23) + "3000/3000", from));
+	ASSERT_TRUE(wait_for(cup(55, 23) + "   1 selected  3000/3000", from));
 	ASSERT_NO_FATAL_FAILURE(settle(""));
 	s = shows();
 	expect_word(s, 70, 9, "w3000", true);
@@ -1405,7 +1405,7 @@ TEST_F(MenuPty, SearchLineFiltersTheWords)
 		 nullptr, nullptr, "gamma", false, "\n", "beta gamma \n"},
 		{"hidden selections are written", "/be\n /\x7f\x7f" "de\n",
 		 {"delta"}, "/de", "1/1", "delta", false, "\n", "beta \n"},
-		{"control bytes in caret notation", "/\x01", {}, "/^A",
+		{"control bytes in caret notation", "/\x02", {}, "/^B",
 		 "no match", nullptr, true, "\x1b\x1b", ""},
 	};
 	for (const auto &c : cases) {
@@ -1715,10 +1715,11 @@ TEST(MenuCommandLine, RefusesWithoutWordsOrTerminal)
 		int status;
 		const char *says;
 	} cases[] = {
-		{{}, nullptr, 2, USAGE},
-		{{}, "\n\n\n", 2, USAGE},
-		{{"-n"}, "", 2, USAGE},
-		{{"--"}, nullptr, 2, USAGE},
+		{{}, nullptr, 1, "menu: no word to choose from\n"},
+		{{}, "\n\n\n", 1, "menu: no word to choose from\n"},
+		{{"-n"}, "", 1, "menu: no word to choose from\n"},
+		{{"--"}, nullptr, 1, "menu: no word to choose from\n"},
+		{{"-f", ""}, "", 1, "menu: no word to choose from\n"},
 		{{}, "a\nb\n", 1, "menu: no controlling terminal\n"},
 		{{"a", "b"}, nullptr, 1, "menu: no controlling terminal\n"},
 		{{"-0", "--", "-x"}, "y\n", 1, "menu: no controlling terminal\n"},
