@@ -3,7 +3,12 @@
 // what it writes on its standard output, a pipe.
 //
 // A key's effect is awaited before the next key is typed, except where
-// several keys are written at once on purpose.
+// several keys are written at once on purpose. Nothing is taken as done
+// because the menu has been quiet for a while: a test waits, within a
+// bound, for the bytes or the screen that must come, for the menu to
+// have read the keys typed (its read count in /proc), or for its end.
+// What the screen shows is played as the bytes come, so a drawing cut
+// in the middle of a sequence is simply not finished yet.
 #include <errno.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -19,6 +24,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -225,6 +231,7 @@ protected:
 	int error_fd = -1;
 	int input_fd = -1; // the writing end of standard input, when kept
 	std::string screen; // everything drawn on the terminal
+	toy_terminal term;  // what it shows, played as it comes
 	std::string result; // what reached standard output
 	std::string errors; // what reached standard error
 	int status = -1;
@@ -278,6 +285,7 @@ protected:
 		pid = menu = -1;
 		master = slave = result_fd = error_fd = input_fd = -1;
 		screen.clear();
+		term = toy_terminal{};
 		result.clear();
 		errors.clear();
 	}
@@ -425,25 +433,34 @@ protected:
 		return false;
 	}
 
+	// Reads what the menu draws for at most ms milliseconds, into the
+	// screen and what it shows; false when the terminal is gone.
+	bool read_screen(int ms)
+	{
+		char buf[65536];
+		struct pollfd p = {master, POLLIN, 0};
+
+		if (poll(&p, 1, ms) <= 0)
+			return true;
+		ssize_t n = read(master, buf, sizeof buf);
+		if (n <= 0)
+			return false;
+		screen.append(buf, (size_t)n);
+		term.play(std::string(buf, (size_t)n));
+		return true;
+	}
+
 	// Reads what the menu draws until needle shows after position from.
 	bool wait_for(const std::string &needle, size_t from = 0)
 	{
 		auto deadline = clock_type::now() + patience;
-		char buf[4096];
 
 		while (screen.find(needle, from) == std::string::npos) {
 			auto left = std::chrono::duration_cast<
 				std::chrono::milliseconds>(deadline -
 							   clock_type::now());
-			if (left.count() <= 0)
+			if (left.count() <= 0 || !read_screen((int)left.count()))
 				return false;
-			struct pollfd p = {master, POLLIN, 0};
-			if (poll(&p, 1, (int)left.count()) <= 0)
-				continue;
-			ssize_t n = read(master, buf, sizeof buf);
-			if (n <= 0)
-				return false;
-			screen.append(buf, (size_t)n);
 		}
 		return true;
 	}
@@ -460,38 +477,106 @@ protected:
 			<< testing::PrintToString(screen.substr(from));
 	}
 
-	// Types a key that draws nothing, and lets the menu's read of it
-	// finish (its 0.1 s wait for a further byte) before the next key.
-	void quiet_key(const std::string &k)
+	// Reads what the menu draws until the screen shows what shown_right
+	// looks for; a screen cut in the middle of a sequence waits for the
+	// rest of it.
+	bool wait_until(const std::function<bool(const toy_terminal &)> &shown_right)
 	{
-		int queued = 1;
 		auto deadline = clock_type::now() + patience;
 
+		while (!term.ok || !shown_right(term)) {
+			if (!term.ok || clock_type::now() > deadline ||
+			    !read_screen(50))
+				return false;
+		}
+		return true;
+	}
+
+	// The bytes the menu has read so far, from any descriptor; -1 once
+	// it is gone.
+	long long bytes_read()
+	{
+		std::string path = "/proc/" + std::to_string(menu) + "/io";
+		char buf[512] = {};
+		int fd = open(path.c_str(), O_RDONLY);
+		long long n = -1;
+
+		if (fd < 0)
+			return -1;
+		if (read(fd, buf, sizeof buf - 1) > 0)
+			sscanf(buf, "rchar: %lld", &n);
+		close(fd);
+		return n;
+	}
+
+	// Types keys and waits until the menu has read them all (or ended),
+	// reading what it draws meanwhile.
+	void type(const std::string &k)
+	{
+		auto deadline = clock_type::now() + patience;
+		long long before = bytes_read();
+		long long now = before;
+		int queued = 1;
+
+		ASSERT_GE(before, 0) << "no /proc/" << menu << "/io";
 		ASSERT_EQ(write(master, k.data(), k.size()), (ssize_t)k.size());
-		while (queued > 0 && clock_type::now() < deadline) {
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		while ((now = bytes_read()) >= 0 &&
+		       (now < before + (long long)k.size() || queued > 0)) {
+			ASSERT_LT(clock_type::now(), deadline)
+				<< "the menu does not read its keys";
+			ASSERT_TRUE(read_screen(5)) << "the terminal went away";
 			ASSERT_EQ(ioctl(slave, TIOCINQ, &queued), 0);
 		}
-		ASSERT_EQ(queued, 0) << "the menu does not read its keys";
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	}
+
+	// Types a key that draws nothing, and waits until the menu has read
+	// it.
+	void quiet_key(const std::string &k)
+	{
+		ASSERT_NO_FATAL_FAILURE(type(k));
+	}
+
+	// Types keys, waits until the menu has read them, then until the
+	// screen shows what shown_right looks for.
+	void type_until(const std::string &k,
+			const std::function<bool(const toy_terminal &)> &shown_right)
+	{
+		ASSERT_NO_FATAL_FAILURE(type(k));
+		ASSERT_TRUE(wait_until(shown_right))
+			<< "the screen does not show what it must after "
+			<< testing::PrintToString(k) << (term.ok ? "" : ": ")
+			<< term.error;
 	}
 
 	// Waits for the end and collects the standard output and the rest of
-	// the drawing; status is the exit status, or -1.
+	// the drawing: with the menu gone and the test's own descriptor of
+	// the terminal closed, the terminal's end of input comes once all
+	// that was drawn has been read. status is the exit status, or -1.
 	void finish()
 	{
-		int st = reap(pid);
+		int st = 0;
+		pid_t ended;
+		auto deadline = clock_type::now() + patience;
+
+		// Drawing may fill the terminal's buffer: it is read while
+		// waiting, so that the menu can end.
+		while ((ended = waitpid(pid, &st, WNOHANG)) == 0) {
+			if (clock_type::now() > deadline || master < 0 ||
+			    !read_screen(5))
+				break;
+		}
+		if (ended != pid)
+			st = reap(pid);
 		pid = menu = -1;
 		result = drain(result_fd);
 		errors = drain(error_fd);
-		char buf[4096];
-		struct pollfd p = {master, POLLIN, 0};
-		while (master >= 0 && poll(&p, 1, 50) > 0) {
-			ssize_t n = read(master, buf, sizeof buf);
-			if (n <= 0)
-				break;
-			screen.append(buf, (size_t)n);
+		if (slave >= 0) {
+			close(slave);
+			slave = -1;
 		}
+		while (master >= 0 && clock_type::now() < deadline &&
+		       read_screen(100))
+			;
 		status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 	}
 
@@ -499,44 +584,18 @@ protected:
 	{
 		struct termios after = {};
 
-		ASSERT_EQ(tcgetattr(slave, &after), 0);
+		// The terminal's master side reads the settings of its other
+		// side, which finish has closed.
+		ASSERT_EQ(tcgetattr(slave >= 0 ? slave : master, &after), 0);
 		EXPECT_EQ(memcmp(&before, &after, sizeof after), 0)
 			<< "terminal settings differ after the menu";
 	}
 
-	// Types keys and reads what the menu draws until it has read them
-	// all and drawn nothing more for 200 ms.
-	void settle(const std::string &k)
-	{
-		auto deadline = clock_type::now() + patience;
-		char buf[65536];
-
-		ASSERT_EQ(write(master, k.data(), k.size()), (ssize_t)k.size());
-		for (;;) {
-			struct pollfd p = {master, POLLIN, 0};
-			if (poll(&p, 1, 200) > 0) {
-				ssize_t n = read(master, buf, sizeof buf);
-				ASSERT_GT(n, 0) << "the terminal went away";
-				screen.append(buf, (size_t)n);
-				continue;
-			}
-			int queued = 0;
-			ASSERT_EQ(ioctl(slave, TIOCINQ, &queued), 0);
-			if (queued == 0)
-				return;
-			ASSERT_LT(clock_type::now(), deadline)
-				<< "the menu does not read its keys";
-		}
-	}
-
-	// What the screen shows after all that was drawn.
+	// What the screen shows after all that was read of the drawing.
 	toy_terminal shows()
 	{
-		toy_terminal s;
-
-		s.play(screen);
-		EXPECT_TRUE(s.ok) << s.error;
-		return s;
+		EXPECT_TRUE(term.ok) << term.error;
+		return term;
 	}
 
 	// Whether the terminal's own cursor is shown now (the search line).
@@ -1113,6 +1172,16 @@ std::string numbered_lines(int n)
 	return lines;
 }
 
+// Whether the word at (x, y) is underlined exactly when it is the
+// cursor's.
+bool word_is(const toy_terminal &s, int x, int y, const std::string &word,
+	     bool cursor)
+{
+	auto c = s.cells.find({x, y});
+	return s.text_at(x, y) == word && c != s.cells.end() &&
+	       c->second.underline == cursor;
+}
+
 // Is the word at (x, y), underlined exactly when it is the cursor's?
 void expect_word(const toy_terminal &s, int x, int y, const std::string &word,
 		 bool cursor)
@@ -1143,15 +1212,19 @@ TEST_F(MenuPty, LongListFromAPipeScrollsToItsLastWord)
 
 	// Every word can be reached with the arrows: right to the last
 	// column, one column a key, then down to its last word.
-	ASSERT_NO_FATAL_FAILURE(
-		settle(repeat("\x1b[C", 130) + repeat("\x1b[B", 9)));
+	ASSERT_NO_FATAL_FAILURE(type_until(
+		repeat("\x1b[C", 130) + repeat("\x1b[B", 9),
+		[](const toy_terminal &t) {
+			return t.text_at(70, 23) == "3000/3000" &&
+			       word_is(t, 70, 9, "w3000", true);
+		}));
 	s = shows();
 	expect_word(s, 70, 9, "w3000", true);
 	expect_word(s, 70, 8, "w2999", false);
 	EXPECT_EQ(s.text_at(0, 0), numbered(123 * 23 + 1));
 	EXPECT_EQ(s.text_at(70, 23), "3000/3000");
-	// Down and right at the last word: it stays.
-	ASSERT_NO_FATAL_FAILURE(settle("\x1b[B\x1b[C"));
+	// Down and right at the last word: it stays, as Enter tells.
+	ASSERT_NO_FATAL_FAILURE(quiet_key("\x1b[B\x1b[C"));
 	expect_word(shows(), 70, 9, "w3000", true);
 
 	ASSERT_EQ(write(master, " \r", 2), 2);
@@ -1184,18 +1257,21 @@ TEST_F(MenuPty, WordsAreShownAsTheyCome)
 	from = screen.size();
 	ASSERT_NO_FATAL_FAILURE(input_more(more));
 	ASSERT_TRUE(wait_for(cup(73, 2) + " 3/54+", from));
-	ASSERT_NO_FATAL_FAILURE(settle(""));
-	toy_terminal s = shows();
-	expect_word(s, 0, 0, "a", false);
-	expect_word(s, 6, 0, "c", true);
-	expect_word(s, 6, 1, "d", false);
+	ASSERT_TRUE(wait_until([](const toy_terminal &t) {
+		return word_is(t, 0, 0, "a", false) && word_is(t, 6, 0, "c", true) &&
+		       word_is(t, 6, 1, "d", false);
+	}));
 	from = screen.size();
 	ASSERT_NO_FATAL_FAILURE(input_more(""));
 	ASSERT_TRUE(wait_for(cup(74, 2) + " 3/54", from));
-	ASSERT_NO_FATAL_FAILURE(settle(""));
+	ASSERT_TRUE(wait_until([](const toy_terminal &t) {
+		return t.text_at(74, 2) == " 3/54";
+	}));
 	EXPECT_EQ(shows().text_at(73, 2), "") << "the \"+\" is gone";
-	ASSERT_NO_FATAL_FAILURE(settle("\x1b[F"));
-	s = shows();
+	ASSERT_NO_FATAL_FAILURE(type_until("\x1b[F", [](const toy_terminal &t) {
+		return t.text_at(74, 2) == "54/54";
+	}));
+	toy_terminal s = shows();
 	expect_word(s, 72, 1, "x59", true);
 	EXPECT_EQ(s.text_at(74, 2), "54/54");
 	ASSERT_EQ(write(master, " \x1b[H \r", 7), 7);
@@ -1236,12 +1312,12 @@ TEST_F(MenuPty, PageKeysMoveByAScreenAndHomeAndEndToTheEnds)
 	};
 	for (const auto &step : steps) {
 		SCOPED_TRACE(step.name);
-		ASSERT_NO_FATAL_FAILURE(settle(step.keys));
-		toy_terminal s = shows();
-		expect_word(s, step.x, step.y, numbered(step.word), true);
 		char pos[16];
 		snprintf(pos, sizeof pos, "%4d/3000", step.word);
-		EXPECT_EQ(s.text_at(70, 23), pos);
+		ASSERT_NO_FATAL_FAILURE(type_until(step.keys, [&](const toy_terminal &t) {
+			return t.text_at(70, 23) == pos &&
+			       word_is(t, step.x, step.y, numbered(step.word), true);
+		}));
 	}
 	ASSERT_EQ(write(master, "\x1b", 1), 1);
 	finish();
@@ -1260,13 +1336,13 @@ TEST_F(MenuPty, MovesDrawOnlyWhatChanges)
 	start({}, o);
 	ASSERT_TRUE(wait_for(cup(70, 23) + "   1/3000"));
 	size_t from = screen.size();
-	ASSERT_NO_FATAL_FAILURE(settle("\x1b[C"));
+	ASSERT_NO_FATAL_FAILURE(key("\x1b[C", "  24/3000"));
 	EXPECT_EQ(screen.substr(from), cup(0, 0) + "w0001" + ENDS + cup(10, 0) +
 					       US + "w0024" + ENDS + cup(70, 23) +
 					       "  24/3000");
-	ASSERT_NO_FATAL_FAILURE(settle(repeat("\x1b[C", 6)));
+	ASSERT_NO_FATAL_FAILURE(key(repeat("\x1b[C", 6), " 162/3000"));
 	from = screen.size();
-	ASSERT_NO_FATAL_FAILURE(settle("\x1b[C"));
+	ASSERT_NO_FATAL_FAILURE(key("\x1b[C", " 185/3000"));
 	std::string scroll = screen.substr(from);
 	EXPECT_EQ(scroll.rfind(CLEAR), 0u) << "one drawing of the screen";
 	toy_terminal s = shows();
@@ -1286,12 +1362,15 @@ TEST_F(MenuPty, ResizeKeepsTheCursorsWordOnScreen)
 	o.input = input.c_str();
 	start({}, o);
 	ASSERT_TRUE(wait_for(cup(70, 23) + "   1/3000"));
-	ASSERT_NO_FATAL_FAILURE(settle("\x1b[F\x1b[A "));
+	ASSERT_NO_FATAL_FAILURE(type_until("\x1b[F\x1b[A ", [](const toy_terminal &t) {
+		auto picked = t.cells.find({70, 8});
+		return t.text_at(70, 23) == "3000/3000" &&
+		       picked != t.cells.end() && picked->second.standout;
+	}));
 	size_t from = screen.size();
 	struct winsize ws = {10, 40, 0, 0};
 	ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
 	ASSERT_TRUE(wait_for(cup(15, 9) + "   1 selected  3000/3000", from));
-	ASSERT_NO_FATAL_FAILURE(settle(""));
 	toy_terminal s = shows();
 	expect_word(s, 30, 2, "w3000", true);
 	expect_word(s, 30, 1, "w2999", false);
@@ -1303,7 +1382,6 @@ TEST_F(MenuPty, ResizeKeepsTheCursorsWordOnScreen)
 	ws = {24, 80, 0, 0};
 	ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
 	ASSERT_TRUE(wait_for(cup(55, 23) + "   1 selected  3000/3000", from));
-	ASSERT_NO_FATAL_FAILURE(settle(""));
 	s = shows();
 	expect_word(s, 70, 9, "w3000", true);
 	EXPECT_EQ(s.text_at(0, 0), numbered(123 * 23 + 1));
@@ -1341,12 +1419,12 @@ TEST_F(MenuPty, WordWiderThanTheWindowIsCut)
 		} else {
 			std::string cut = wide.substr(0, (size_t)c.cut) + ">";
 			ASSERT_TRUE(wait_for(cup(0, 0) + US + cut + ENDS));
-			ASSERT_NO_FATAL_FAILURE(settle(""));
 			toy_terminal s = shows();
 			expect_word(s, 0, 0, cut, true);
 			expect_word(s, 0, 1, "b", false);
-			ASSERT_NO_FATAL_FAILURE(settle(" "));
-			expect_word(shows(), 0, 1, "b", true);
+			ASSERT_NO_FATAL_FAILURE(type_until(" ", [](const toy_terminal &t) {
+				return word_is(t, 0, 1, "b", true);
+			}));
 		}
 		ASSERT_EQ(write(master, "\r", 1), 1);
 		finish();
@@ -1374,6 +1452,9 @@ TEST_F(MenuPty, SearchLineFiltersTheWords)
 		bool editing;
 		std::string then;   // keys that end the menu
 		std::string result;
+		// Where keys end in Escape alone, which the menu takes once no
+		// more of a sequence follows: the search line before it.
+		const char *line_before_escape = nullptr;
 	} cases[] = {
 		{"narrows, either case", "/al", {"Alpha", "alphabet", "ALP"}, "/al",
 		 "1/3", "Alpha", true, "\n\x1b[B \n", "alphabet \n"},
@@ -1386,7 +1467,7 @@ TEST_F(MenuPty, SearchLineFiltersTheWords)
 		{"no match; Enter does not end the menu", "/zz\n", {}, "/zz",
 		 "no match", nullptr, false, "\n", "\n"},
 		{"Escape clears the filter", "/al\x1b", all, nullptr, nullptr,
-		 "Alpha", false, " \n", "Alpha \n"},
+		 "Alpha", false, " \n", "Alpha \n", "/al"},
 		{"Enter keeps the filter", "/et\n", {"beta", "alphabet"}, "/et",
 		 "1/2", "beta", false, "\x1b[B \n", "alphabet \n"},
 		{"an arrow keeps the filter and moves", "/et\x1b[B",
@@ -1402,7 +1483,7 @@ TEST_F(MenuPty, SearchLineFiltersTheWords)
 		{"Space and / are searched for", "/a /", {}, "/a /", "no match",
 		 nullptr, true, "\x1b\x1b", ""},
 		{"selections across filters", "/be\n /\x7f\x7fga\n /\x1b", all,
-		 nullptr, nullptr, "gamma", false, "\n", "beta gamma \n"},
+		 nullptr, nullptr, "gamma", false, "\n", "beta gamma \n", "/ga"},
 		{"hidden selections are written", "/be\n /\x7f\x7f" "de\n",
 		 {"delta"}, "/de", "1/1", "delta", false, "\n", "beta \n"},
 		{"control bytes in caret notation", "/\x02", {}, "/^B",
@@ -1413,14 +1494,39 @@ TEST_F(MenuPty, SearchLineFiltersTheWords)
 		TearDown();
 		start(all);
 		ASSERT_TRUE(wait_for(layout_end("ALP", 0, 0, "Alpha")));
-		ASSERT_NO_FATAL_FAILURE(settle(c.keys));
-		toy_terminal s = shows();
 		int rows = c.line ? 23 : 24;
-		words shown;
-		for (int y = 0; y < rows; y++)
-			if (!s.text_at(0, y).empty())
-				shown.push_back(s.text_at(0, y));
-		EXPECT_EQ(shown, c.shown);
+		auto shown_of = [rows](const toy_terminal &t) {
+			words shown;
+			for (int y = 0; y < rows; y++)
+				if (!t.text_at(0, y).empty())
+					shown.push_back(t.text_at(0, y));
+			return shown;
+		};
+		auto status_of = [&c](const toy_terminal &t) {
+			return !c.line ||
+			       (t.text_at(0, 23) == c.line &&
+				t.text_at(79 - (int)strlen(c.position), 23) ==
+					c.position);
+		};
+		std::string keys = c.keys;
+		size_t from = 0;
+		if (c.line_before_escape) {
+			keys.pop_back();
+			ASSERT_NO_FATAL_FAILURE(type_until(keys, [&](const toy_terminal &t) {
+				return t.text_at(0, 23) == c.line_before_escape &&
+				       cursor_shown();
+			}));
+			from = screen.size();
+			keys = "\x1b";
+		}
+		// The Escape's drawing, not the screen before it.
+		ASSERT_NO_FATAL_FAILURE(type_until(keys, [&](const toy_terminal &t) {
+			return shown_of(t) == c.shown && status_of(t) &&
+			       cursor_shown() == c.editing &&
+			       screen.find(CLEAR, from) != std::string::npos;
+		}));
+		toy_terminal s = shows();
+		EXPECT_EQ(shown_of(s), c.shown);
 		for (int y = 0; y < (int)c.shown.size(); y++)
 			EXPECT_EQ((s.cells[{0, y}].underline),
 				  c.cursor && c.shown[(size_t)y] == c.cursor)
@@ -1459,8 +1565,9 @@ TEST_F(MenuPty, EscapeSequencesOnTheSearchLineAreKeys)
 		TearDown();
 		start({"a", "b"});
 		ASSERT_TRUE(wait_for(cup(0, 1) + "b"));
-		ASSERT_NO_FATAL_FAILURE(settle("/" + c.keys));
-		EXPECT_EQ(shows().text_at(0, 23), c.line);
+		ASSERT_NO_FATAL_FAILURE(type_until("/" + c.keys, [&](const toy_terminal &t) {
+			return t.text_at(0, 23) == c.line;
+		}));
 		ASSERT_EQ(write(master, "\x1b\x1b", 2), 2);
 		finish();
 		EXPECT_EQ(status, 0);
