@@ -365,8 +365,9 @@ int search_match(const menu_search *search, const char *word, size_t length);
 
 /* Whether a search of the length bytes at query followed by the byte c can
  * only show fewer words than the query alone, so that only the words it
- * shows need to be looked at again: 1 when c adds a plain character to a
- * term that is not turned round (or starts a new one), else 0. */
+ * shows need to be looked at again: 1 when c adds a plain ASCII character
+ * to a term that is not turned round (or starts a new one), else 0 (a
+ * byte from 0x80 on may end a character begun before it). */
 int search_narrows(const char *query, size_t length, char c);
 
 /* Internal to the search, so that a query and a word fold alike: the

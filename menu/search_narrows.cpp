@@ -20,7 +20,9 @@ int search_narrows(const char *query, size_t length, char c)
 	size_t start = 0;
 	bool escaped = false;
 
-	if (special(c) || c == '\0')
+	/* A byte that may continue a character changes the character
+	 * before it, which may then match where it did not. */
+	if (special(c) || c == '\0' || (unsigned char)c >= 0x80)
 		return 0;
 	/* The start of the last term: after the last blank that no
 	 * backslash makes plain. */

@@ -1746,6 +1746,433 @@ TEST_F(MenuPty, AlternateScreenIsLeftWhileStopped)
 	EXPECT_EQ(screen.substr(drawn), CNORM + CLEAR + RMCUP);
 }
 
+// ---- the keys of a daily user ----
+
+// The text of the status row (the bottom row of rows), all its cells.
+std::string status_row(const toy_terminal &t, int rows, int cols)
+{
+	std::string row;
+	for (int x = 0; x < cols; x++) {
+		auto c = t.cells.find({x, rows - 1});
+		row += c == t.cells.end() ? ' ' : c->second.c;
+	}
+	return row;
+}
+
+// -s: Enter writes the word under the cursor in the output form in
+// force, and nothing else selects; on the search line Enter picks too.
+TEST_F(MenuPty, SinglePickWritesTheWordUnderTheCursor)
+{
+	const struct {
+		std::vector<std::string> options;
+		std::string keys;
+		std::string result;
+	} cases[] = {
+		{{"-s"}, "\x1b[B\r", "bb \n"},
+		{{"--single", "-n"}, "\x1b[B\r", "bb\n"},
+		{{"-s", "-0"}, "\r", std::string("a\0", 2)},
+		{{"-s", "-n"}, " \t\x01\x1b[B\r", "bb\n"},
+		{{"-s", "-n"}, "/c\r", "c\n"},
+		{{"-s", "-n"}, "c\r", "c\n"},
+		{{"-s", "-n"}, "/zz\r\x1b\r", "a\n"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.options) + " " +
+			     testing::PrintToString(c.keys));
+		TearDown();
+		std::vector<std::string> args = c.options;
+		for (const char *w : {"a", "bb", "c"})
+			args.push_back(w);
+		start(args);
+		ASSERT_TRUE(wait_for(layout_end("c", 0, 0, "a")));
+		ASSERT_EQ(write(master, c.keys.data(), c.keys.size()),
+			  (ssize_t)c.keys.size());
+		finish();
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(result, c.result);
+		expect_settings_given_back();
+	}
+}
+
+// Ctrl-C ends as an interrupt does, in the list and on the search line:
+// status 130, nothing written, the terminal given back.
+TEST_F(MenuPty, InterruptKeyEndsWithoutWriting)
+{
+	const struct {
+		std::vector<std::string> options;
+		std::string keys;
+	} cases[] = {
+		{{}, ""}, {{}, "  "}, {{}, " /b"}, {{}, " /b\r"}, {{"-s"}, "\x1b[B"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.keys));
+		TearDown();
+		std::vector<std::string> args = c.options;
+		for (const char *w : {"a", "b", "c"})
+			args.push_back(w);
+		start(args);
+		ASSERT_TRUE(wait_for(layout_end("c", 0, 0, "a")));
+		ASSERT_NO_FATAL_FAILURE(type(c.keys));
+		size_t drawn = screen.size();
+		ASSERT_EQ(write(master, "\x03", 1), 1);
+		finish();
+		EXPECT_EQ(status, 130);
+		EXPECT_EQ(result, "");
+		EXPECT_EQ(errors, "");
+		EXPECT_NE(screen.find(CNORM + CLEAR, drawn), std::string::npos);
+		expect_settings_given_back();
+	}
+}
+
+// Ctrl-Z stops the menu as SIGTSTP does: the terminal is given back
+// while it is stopped, and on the continue (fg) the screen is drawn
+// again with the selections and the open search line as they were.
+TEST_F(MenuPty, SuspendKeyStopsAndKeepsSelectionsAndSearch)
+{
+	options o;
+	o.job = true;
+	start({"ab", "b", "c"}, o);
+	ASSERT_TRUE(wait_for(layout_end("c", 0, 0, "ab")));
+	ASSERT_NO_FATAL_FAILURE(type_until(" /b", [&](const toy_terminal &t) {
+		return t.text_at(0, 23) == "/b" && t.text_at(0, 2).empty() &&
+		       cursor_shown();
+	}));
+	size_t drawn = screen.size();
+	ASSERT_EQ(write(master, "\x1a", 1), 1);
+	ASSERT_TRUE(wait_state('T')) << "the menu did not stop";
+	ASSERT_TRUE(wait_for(CNORM + CLEAR, drawn));
+	expect_settings_given_back();
+
+	drawn = screen.size();
+	kill(menu, SIGCONT);
+	ASSERT_TRUE(wait_for(CLEAR, drawn));
+	ASSERT_TRUE(wait_until([&](const toy_terminal &t) {
+		auto ab = t.cells.find({0, 0});
+		auto b = t.cells.find({0, 1});
+		return t.text_at(0, 0) == "ab" && t.text_at(0, 1) == "b" &&
+		       ab->second.standout && !ab->second.underline &&
+		       b != t.cells.end() && b->second.underline &&
+		       t.text_at(0, 23) == "/b" && cursor_shown();
+	}));
+	struct termios during;
+	ASSERT_EQ(tcgetattr(slave, &during), 0);
+	EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
+	ASSERT_EQ(write(master, "\r\r", 2), 2);
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, "ab \n");
+	expect_settings_given_back();
+}
+
+// Ctrl-L draws the whole screen again, selections kept, in the list and
+// on the search line.
+TEST_F(MenuPty, RedrawKeyDrawsTheWholeScreen)
+{
+	for (const char *before : {" ", " /"}) {
+		SCOPED_TRACE(before);
+		TearDown();
+		start({"a", "b", "c"});
+		ASSERT_TRUE(wait_for(layout_end("c", 0, 0, "a")));
+		ASSERT_NO_FATAL_FAILURE(type(before));
+		size_t from = screen.size();
+		ASSERT_NO_FATAL_FAILURE(type("\x0c"));
+		ASSERT_TRUE(wait_for(cup(0, 2) + "c", from));
+		size_t clear = screen.find(CLEAR, from);
+		ASSERT_NE(clear, std::string::npos);
+		ASSERT_TRUE(wait_for(cup(0, 0) + SO + "a", clear));
+		ASSERT_TRUE(wait_for(US + "b", clear));
+		ASSERT_EQ(write(master, "\r\r", 2), 2);
+		finish();
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(result, "a \n");
+	}
+}
+
+// Tab selects or deselects and moves on; Shift-Tab moves back; Ctrl-N
+// and Ctrl-P move down and up; Escape with a search takes the search back
+// first, selections kept, and only then ends.
+TEST_F(MenuPty, TabCtrlNCtrlPAndEscapeAfterASearch)
+{
+	start({"a", "b", "c", "d"});
+	ASSERT_TRUE(wait_for(layout_end("d", 0, 0, "a")));
+	const std::pair<const char *, std::string> keys[] = {
+		{"\t", cup(0, 1) + US + "b"},
+		{"\t", cup(0, 2) + US + "c"},
+		{"\x10", cup(0, 1) + US + SO + "b"},
+		{"\t", cup(0, 2) + US + "c"},
+		{"\x0e", cup(0, 3) + US + "d"},
+		{"\x1b[Z", cup(0, 2) + US + "c"},
+	};
+	for (const auto &k : keys)
+		ASSERT_NO_FATAL_FAILURE(key(k.first, k.second));
+	ASSERT_NO_FATAL_FAILURE(type_until("/d\r", [&](const toy_terminal &t) {
+		return t.text_at(0, 23) == "/d" && t.text_at(0, 1).empty() &&
+		       !cursor_shown();
+	}));
+	ASSERT_NO_FATAL_FAILURE(type_until("\x1b", [&](const toy_terminal &t) {
+		return t.text_at(0, 3) == "d" && t.text_at(0, 23).empty();
+	}));
+	ASSERT_EQ(write(master, "\r", 1), 1);
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, "a d \n");
+}
+
+// Ctrl-A, Ctrl-D and Ctrl-T (or Alt with the letter) select, deselect and
+// invert the words shown, and the status row tells how many are
+// selected, shown or not. 60 words in 6 rows: the status row is on.
+TEST_F(MenuPty, KeysOfManyAtOnceAndTheCount)
+{
+	const std::string input = numbered_lines(60);
+	options o;
+	o.input = input.c_str();
+	o.rows = 6;
+	start({"-n"}, o);
+	ASSERT_TRUE(wait_for(cup(74, 5) + " 1/60"));
+	const struct {
+		const char *name;
+		std::string keys;
+		const char *count; // "": none on the status row
+	} steps[] = {
+		{"a search, all of it selected", "/w001\r\x01", "10 selected"},
+		{"the search taken back", "\x1b", "10 selected"},
+		{"inverted", "\x14", "50 selected"},
+		{"all deselected", "\x04", ""},
+		{"Alt-A", "\x1b" "a", "60 selected"},
+		{"Alt-D on a search", "/w005\r\x1b" "d", "50 selected"},
+		{"Alt-T on it", "\x1bt", "60 selected"},
+		{"Ctrl-D on the search line", "/\x04", "50 selected"},
+		{"Tab on the search line", "\t", "51 selected"},
+		{"Ctrl-P and Space", "\r\x1b\x10 ", "50 selected"},
+	};
+	for (const auto &step : steps) {
+		SCOPED_TRACE(step.name);
+		ASSERT_NO_FATAL_FAILURE(type_until(step.keys, [&](const toy_terminal &t) {
+			std::string row = status_row(t, 6, 80);
+			return *step.count ? row.find(std::string(step.count) + "  ") !=
+						     std::string::npos
+					   : row.find("selected") == std::string::npos;
+		}));
+	}
+	ASSERT_EQ(write(master, "\r", 1), 1);
+	finish();
+	EXPECT_EQ(status, 0);
+	std::string expected;
+	for (int i = 1; i <= 60; i++)
+		if (i < 50 || i > 59)
+			expected += numbered(i) + "\n";
+	EXPECT_EQ(result, expected);
+}
+
+// A printable key that is not one of the menu's opens the search line
+// with it; the search's terms all match, case folded in the locale.
+TEST_F(MenuPty, PrintableKeyOpensTheSearchLine)
+{
+	using words = std::vector<std::string>;
+	const words all = {"CAF\xc3\x89", "cafe", "\xc3\xa9tude", "b.c", "ab"};
+	const struct {
+		const char *locale;
+		std::string keys;
+		const char *line;
+		words shown;
+	} cases[] = {
+		{"C.UTF-8", "\xc3\xa9", "/\xc3\xa9", {"CAF\xc3\x89", "\xc3\xa9tude"}},
+		{"C", "\xc3\xa9", "/\xc3\xa9", {"\xc3\xa9tude"}},
+		{"C", "a b", "/a b", {"ab"}},
+		{"C", "c !e", "/c !e", {"CAF\xc3\x89", "b.c"}},
+		{"C", "^c", "/^c", {"CAF\xc3\x89", "cafe"}},
+		{"C", ".", "/.", {"b.c"}},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::string(c.locale) + " " + c.keys);
+		TearDown();
+		options o;
+		o.locale = c.locale;
+		start(all, o);
+		ASSERT_TRUE(wait_for(layout_end("ab", 0, 0, all[0])));
+		ASSERT_NO_FATAL_FAILURE(type_until(c.keys, [&](const toy_terminal &t) {
+			words shown;
+			for (int y = 0; y < 23; y++)
+				if (!t.text_at(0, y).empty())
+					shown.push_back(t.text_at(0, y));
+			return t.text_at(0, 23) == c.line && shown == c.shown &&
+			       cursor_shown();
+		}));
+		ASSERT_EQ(write(master, "\x1b\x1b", 2), 2);
+		finish();
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(result, "");
+	}
+}
+
+// -q starts with a search in force, its line closed.
+TEST_F(MenuPty, QueryOptionStartsWithASearch)
+{
+	start({"-q", "be !x", "alpha", "beta", "betax", "ALPHABET"});
+	ASSERT_TRUE(wait_until([&](const toy_terminal &t) {
+		return t.text_at(0, 0) == "beta" && t.text_at(0, 1) == "ALPHABET" &&
+		       t.text_at(0, 2).empty() && t.text_at(0, 23) == "/be !x" &&
+		       t.text_at(76, 23) == "1/2";
+	}));
+	EXPECT_FALSE(cursor_shown());
+	ASSERT_EQ(write(master, "\x1b[B \x1b\r", 7), 7);
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, "ALPHABET \n");
+}
+
+// --header: one row above the words, cut to the window and in notation;
+// the words take the rows left.
+TEST_F(MenuPty, HeaderTakesTheTopRow)
+{
+	const struct {
+		unsigned short rows, cols;
+		const char *header;
+		const char *drawn;
+		std::vector<std::pair<int, int>> at; // of a, b, c
+	} cases[] = {
+		{3, 80, "Pick\x1b[2J", "Pick^[[2J", {{0, 1}, {0, 2}, {6, 1}}},
+		{24, 8, "a long header", "a long>", {{0, 1}, {0, 2}, {0, 3}}},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.drawn);
+		TearDown();
+		start({std::string("--header=") + c.header, "a", "b", "c"},
+		      {"menutest", c.rows, c.cols, true});
+		ASSERT_TRUE(wait_until([&](const toy_terminal &t) {
+			return t.text_at(0, 0) == c.drawn &&
+			       t.text_at(c.at[0].first, c.at[0].second) == "a" &&
+			       t.text_at(c.at[1].first, c.at[1].second) == "b" &&
+			       t.text_at(c.at[2].first, c.at[2].second) == "c";
+		}));
+		EXPECT_EQ(shows().cells.size(), strlen(c.drawn) + 3)
+			<< "stray text on the screen";
+		ASSERT_EQ(write(master, "\x1b[B \r", 5), 5);
+		finish();
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(result, "b \n");
+	}
+}
+
+// Keys typed while the menu waits for its first word act on nothing:
+// they are dropped when it takes the terminal.
+TEST_F(MenuPty, KeysTypedBeforeTheFirstScreenAreDropped)
+{
+	options o;
+	o.input = "";
+	o.more_input = true;
+	start({}, o);
+	ASSERT_EQ(write(master, " \r", 2), 2);
+	int queued = 0;
+	auto deadline = clock_type::now() + patience;
+	while (queued == 0 && clock_type::now() < deadline) {
+		ASSERT_EQ(ioctl(slave, TIOCINQ, &queued), 0);
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	ASSERT_GT(queued, 0);
+	ASSERT_NO_FATAL_FAILURE(input_more("a\nb\n"));
+	ASSERT_NO_FATAL_FAILURE(input_more(""));
+	ASSERT_TRUE(wait_for(layout_end("b", 0, 0, "a")));
+	ASSERT_NO_FATAL_FAILURE(key("\x1b[B", cup(0, 1) + US + "b"));
+	ASSERT_EQ(write(master, "\r", 1), 1);
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, "\n");
+}
+
+// Backspace takes back a whole character, however many bytes it has.
+TEST_F(MenuPty, BackspaceTakesBackAWholeCharacter)
+{
+	options o;
+	o.locale = "C.UTF-8";
+	start({"\xc3\xa9" "a", "x"}, o);
+	ASSERT_TRUE(wait_for(layout_end("x", 0, 0, "\xc3\xa9" "a")));
+	ASSERT_NO_FATAL_FAILURE(type_until("/\xc3\xa9\x7fx", [&](const toy_terminal &t) {
+		return t.text_at(0, 23) == "/x" && t.text_at(76, 23) == "1/1";
+	}));
+	EXPECT_EQ(shows().text_at(0, 0), "x");
+	ASSERT_EQ(write(master, "\x1b\x1b", 2), 2);
+	finish();
+	EXPECT_EQ(status, 0);
+}
+
+// The search line holds 256 bytes: a byte more, or a character that
+// would not fit whole, is dropped.
+TEST_F(MenuPty, SearchLineHoldsItsBytesAndNoMore)
+{
+	const std::string a256(256, 'a');
+	const std::string a255(255, 'a');
+	const struct {
+		const char *locale;
+		std::vector<std::string> words;
+		std::string keys;
+		const char *position;
+	} cases[] = {
+		{"C", {a256, a256 + "b"}, a256 + "b", "1/2"},
+		{"C.UTF-8", {a255 + "\xc3\xa9", a255 + "x"}, a255 + "\xc3\xa9", "1/2"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.locale);
+		TearDown();
+		options o;
+		o.locale = c.locale;
+		start(c.words, o);
+		ASSERT_TRUE(wait_for(US + a256.substr(0, 78) + ">"));
+		ASSERT_NO_FATAL_FAILURE(type_until("/" + c.keys, [&](const toy_terminal &t) {
+			return status_row(t, 24, 80).substr(76) ==
+			       std::string(c.position) + " ";
+		})) << testing::PrintToString(status_row(term, 24, 80));
+		ASSERT_EQ(write(master, "\x1b\x1b", 2), 2);
+		finish();
+		EXPECT_EQ(status, 0);
+	}
+}
+
+// PageUp on the first screen goes to the first column, in the same row.
+TEST_F(MenuPty, PageUpOnTheFirstScreenKeepsTheRow)
+{
+	const std::string input = numbered_lines(3000);
+	options o;
+	o.input = input.c_str();
+	start({}, o);
+	ASSERT_TRUE(wait_for(cup(70, 23) + "   1/3000"));
+	const struct {
+		std::string keys;
+		int word, x, y;
+	} steps[] = {
+		{repeat("\x1b[B", 5) + repeat("\x1b[C", 3), 75, 30, 5},
+		{"\x1b[5~", 6, 0, 5},
+		{"\x1b[5~", 6, 0, 5},
+		{"\x1b[C\x1b[B", 30, 10, 6},
+		{"\x1b[5~", 7, 0, 6},
+	};
+	for (const auto &step : steps) {
+		SCOPED_TRACE(step.keys);
+		char pos[16];
+		snprintf(pos, sizeof pos, "%4d/3000", step.word);
+		ASSERT_NO_FATAL_FAILURE(type_until(step.keys, [&](const toy_terminal &t) {
+			auto c = t.cells.find({step.x, step.y});
+			return t.text_at(70, 23) == pos &&
+			       t.text_at(step.x, step.y) == numbered(step.word) &&
+			       c->second.underline;
+		}));
+	}
+	ASSERT_EQ(write(master, "\x1b", 1), 1);
+	finish();
+	EXPECT_EQ(status, 0);
+}
+
+// With no word given and standard input a terminal, there is nothing to
+// read the words from: the usage, status 2.
+TEST_F(MenuPty, NoWordOnATerminalGivesTheUsage)
+{
+	start({"-n"});
+	finish();
+	EXPECT_EQ(status, 2);
+	EXPECT_EQ(errors.rfind("usage: menu ", 0), 0u) << errors;
+	EXPECT_EQ(result, "");
+}
+
 // Runs the menu in a session of its own, so without a controlling
 // terminal, its standard input /dev/null or a pipe holding input; returns
 // the exit status, or -1.
@@ -1850,6 +2277,9 @@ TEST(MenuCommandLine, HelpVersionAndMistakes)
 	ASSERT_EQ(usage.rfind("usage: menu ", 0), 0u) << usage;
 	for (const char *mention :
 	     {"-n, --lines", "-0, --null", "-c, --cancel-status=STATUS", "--help",
+	      "-s, --single", "-q, --query=TEXT", "-f, --filter=TEXT",
+	      "--header=TEXT", "Tab", "Ctrl-A", "Ctrl-D", "Ctrl-T", "Ctrl-L",
+	      "Ctrl-C", "Ctrl-Z", "Ctrl-N", "Ctrl-P", "^term", "term$", "!term",
 	      "--version", "--  ", "PageUp", "PageDown", "Home", "End", "Space",
 	      "/ ", "Backspace", "Enter", "Escape", "Exit status", "128+N"}) {
 		EXPECT_NE(usage.find(mention), std::string::npos) << mention;
@@ -1869,6 +2299,17 @@ TEST(MenuCommandLine, HelpVersionAndMistakes)
 		{{"--bogus", "a"}, nullptr, 2, "", "menu: "},
 		{{"-x"}, nullptr, 2, "", "menu: "},
 		{{"-c"}, nullptr, 2, "", "menu: "},
+		{{"--null=1", "a"}, nullptr, 2, "",
+		 "menu: the option --null takes no value\n"},
+		{{"--nu=", "a"}, nullptr, 2, "", "menu: the option --nu takes no value\n"},
+		{{"--help=x"}, nullptr, 2, "", "menu: the option --help takes no value\n"},
+		{{"--bogus=1", "a"}, nullptr, 2, "", "menu: unknown option --bogus\n"},
+		{{"--lines", "-x", "a"}, nullptr, 2, "", "menu: unknown option -x\n"},
+		{{"-nx", "a"}, nullptr, 2, "", "menu: unknown option -x\n"},
+		{{"-q"}, nullptr, 2, "", "menu: a value is missing after -q\n"},
+		{{"--header"}, nullptr, 2, "", "menu: a value is missing after --header\n"},
+		{{"-q", std::string(257, 'q'), "a"}, nullptr, 2, "",
+		 "menu: the query is longer than 256 bytes\n"},
 		{{"-c", "x", "a"}, nullptr, 2, "", "menu: the cancel status"},
 		{{"-c", "256", "a"}, nullptr, 2, "", "menu: the cancel status"},
 		{{"--cancel-status=-1", "a"}, nullptr, 2, "", "menu: the cancel status"},
@@ -1886,6 +2327,45 @@ TEST(MenuCommandLine, HelpVersionAndMistakes)
 		} else {
 			EXPECT_EQ(said, "");
 		}
+	}
+}
+
+
+// -f writes, without a terminal, the words that a search shows, in
+// their order and the output form in force; status 1 when none. It is
+// also how a script sees where the options end: at the first word.
+TEST(MenuCommandLine, FilterWritesWhatTheSearchShows)
+{
+	const struct {
+		std::vector<std::string> args;
+		const char *input; // nullptr: /dev/null
+		const char *locale;
+		int status;
+		std::string wrote;
+	} cases[] = {
+		{{"-f", "al", "Alpha", "beta", "ALPHABET"}, nullptr, "C", 0,
+		 "Alpha ALPHABET \n"},
+		{{"-n", "--filter=^b !x$", "--", "bx", "-b", "b", "ab"}, nullptr, "C",
+		 0, "b\n"},
+		{{"-0", "-f", "a b"}, "ab\nba\nb\n", "C", 0,
+		 std::string("ab\0ba\0", 6)},
+		{{"-s", "-n", "-f", "a"}, "b\nab\nba\n", "C", 0, "ab\n"},
+		{{"-f", "zz", "a"}, nullptr, "C", 1, ""},
+		{{"-n", "-f", "\xc3\xa9"}, "CAF\xc3\x89\ncafe\n", "C.UTF-8", 0,
+		 "CAF\xc3\x89\n"},
+		{{"-n", "-f", "\xc3\xa9"}, "CAF\xc3\x89\ncafe\n", "C", 1, ""},
+		// The options end at the first word: what follows is words.
+		{{"-f", "", "a", "-n", "--", "-0"}, nullptr, "C", 0,
+		 "a -n -- -0 \n"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args) + " " + c.locale);
+		std::string said, wrote;
+		setenv("LC_ALL", c.locale, 1);
+		EXPECT_EQ(run_alone(c.args, c.input, &said, &wrote), c.status);
+		unsetenv("LC_ALL");
+		EXPECT_EQ(wrote, c.wrote);
+		EXPECT_EQ(said, "");
 	}
 }
 

@@ -171,6 +171,7 @@ TEST_F(MenuSearch, WhatAByteAddedNarrows)
 		{"a", '!', false},     {"a", '\\', false},    {"a$", 'b', false},
 		{"!a", 'b', false},    {"!", 'b', false},     {"^", 'b', false},
 		{"a\\", 'b', false},   {"a", '\0', false},    {"x !a", 'b', false},
+		{"\xc3", '\xa9', false},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.query) + " + " +
