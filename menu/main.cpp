@@ -33,12 +33,14 @@ int main(int argc, char **argv)
 	if (status >= 0)
 		return status;
 	if (fill_screen_words(view_capacity()) < 0) {
+		frame_flush();
 		restore_term();
 		fail_words();
 		return 1;
 	}
 	view_show();
 	read_keys();
+	frame_flush();
 	restore_term();
 	return 1;
 }

@@ -1,6 +1,4 @@
 #include <stdio.h>
-#include <termcap.h>
-#include "my.h"
 #include "program.h"
 
 namespace {
@@ -32,7 +30,7 @@ void draw_status(void)
 	end = search_draw(room);
 	if (gl_view.editing) {
 		view_go_to(end, gl_view.rows - 1);
-		tputs(gl_env.ve, 0, my_termprint);
+		frame_cap(gl_env.ve);
 	}
 }
 
@@ -67,23 +65,16 @@ void draw_columns(void)
 void view_draw_element(int i, bool cursor)
 {
 	menu_element *e = &gl_env.elements[i];
-	int room = gl_view.cols - 1 - e->x;
 
-	move_next(i);
-	if (cursor)
-		underline_on();
-	if (e->selected)
-		highlight_on();
-	if (e->width <= room)
-		draw_text(e->text);
-	else
-		draw_cut(e->text, room);
-	highlight_off();
+	frame_goto(e->x, e->y);
+	frame_marks(cursor, e->selected);
+	frame_word(e->text, gl_view.cols - 1 - e->x);
 }
 
 void view_go_to(int x, int y)
 {
-	tputs(tgoto(gl_env.cm, x, y), 1, my_termprint);
+	frame_goto(x, y);
+	frame_marks(0, 0);
 }
 
 int view_draw_position(void)
@@ -95,15 +86,16 @@ int view_draw_position(void)
 	if (x < 0)
 		return -1;
 	view_go_to(x, gl_view.rows - 1);
-	my_str(text);
+	frame_text(text);
 	return x;
 }
 
 void view_draw(void)
 {
-	clear_term();
+	frame_clear();
 	if (gl_view.too_small) {
-		my_str("Please enlarge the window.");
+		frame_marks(0, 0);
+		frame_text("Please enlarge the window.");
 		return;
 	}
 	if (gl_view.nshown > 0) {

@@ -670,6 +670,61 @@ TEST_F(MenuUnit, PickedWordsWithTheirSeparator)
 	EXPECT_EQ(result, -1);
 }
 
+// The write(2) calls this process has made so far.
+long long writes_made()
+{
+	char buf[512] = {};
+	long long n = -1;
+	int fd = open("/proc/self/io", O_RDONLY);
+
+	if (fd < 0)
+		return -1;
+	if (read(fd, buf, sizeof buf - 1) > 0) {
+		const char *at = strstr(buf, "syscw: ");
+		if (at)
+			sscanf(at + 7, "%lld", &n);
+	}
+	close(fd);
+	return n;
+}
+
+// The same bytes in writes of any size: one a byte for block 1, small
+// words gathered, a large word written from where it lies.
+TEST_F(MenuUnit, PickedWordsInWritesOfABlock)
+{
+	std::string big(200000, 'x');
+	big[1234] = '\n';
+	setup({"a", big, "b", "c"});
+	for (int i : {0, 1, 3})
+		gl_env.elements[i].selected = 1;
+	const std::string expected = std::string("a\0", 2) + big +
+				     std::string("\0c\0end", 6);
+	const struct {
+		size_t block;
+		long long most_writes;
+	} cases[] = {
+		{1, (long long)expected.size()},
+		{0, (long long)expected.size()},
+		{7, (long long)(expected.size() + 6) / 7 + 3},
+		{65536, 6},
+		{SIZE_MAX, 3},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.block);
+		long long writes = 0;
+		std::string got = draw([&] {
+			long long before = writes_made();
+			EXPECT_EQ(put_picked_by('\0', "end", c.block), 0);
+			writes = writes_made() - before;
+		});
+		EXPECT_EQ(got, expected);
+		EXPECT_LE(writes, c.most_writes);
+		if (c.block <= 1) {
+			EXPECT_EQ(writes, (long long)got.size());
+		}
+	}
+}
+
 // The lines of a block become the elements in place, with the words
 // read_words gives for the same bytes.
 TEST(MenuWords, LinesOfABlockAreTheElements)
