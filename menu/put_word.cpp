@@ -4,15 +4,18 @@
 
 namespace {
 
-/* Draws the character at p (used bytes) through out, a control one in
- * notation. */
-void put_char(const char *p, size_t used, int (*out)(int))
+/* Draws the character at p (used bytes) through out, a control one (its
+ * code control) in notation. */
+void put_char(const char *p, size_t used, int control, int (*out)(int))
 {
-	unsigned char c = (unsigned char)*p;
-
-	if (MENU_CONTROL_BYTE(c)) {
+	if (control >= 0x80) {
+		out('M');
+		out('-');
+		control -= 0x80;
+	}
+	if (control >= 0) {
 		out('^');
-		out(c ^ 0x40);
+		out(control ^ 0x40);
 		return;
 	}
 	for (size_t k = 0; k < used; k++)
@@ -36,11 +39,12 @@ int put_word(const char *text, int columns, int (*out)(int))
 	 * something else. */
 	while (left > 0) {
 		size_t used;
-		int w = char_cells(p, left, &state, &used);
+		int control;
+		int w = char_cells(p, left, &state, &used, &control);
 
 		if (!whole && width + w > columns - 1)
 			break;
-		put_char(p, used, out);
+		put_char(p, used, control, out);
 		width += w;
 		p += used;
 		left -= used;

@@ -943,6 +943,35 @@ TEST_F(MenuPty, ControlBytesInWordsAreDrawnInCaretNotation)
 	EXPECT_EQ(result, picked + "\n");
 }
 
+// A C1 control reaches the terminal in notation under either locale,
+// and the picked word keeps its bytes: in UTF-8 the characters
+// U+0080-U+009F, elsewhere the bytes 0x80-0x9F.
+TEST_F(MenuPty, C1ControlsAreDrawnInNotation)
+{
+	const struct {
+		const char *locale;
+		std::string word;
+		std::string drawn;
+	} cases[] = {
+		{"C.UTF-8", "a\xc2\x9b" "2J\xc2\x9d" "0;x", "aM-^[2JM-^]0;x"},
+		{"C", "a\x9b" "2J\x9d" "0;x", "aM-^[2JM-^]0;x"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.locale);
+		TearDown();
+		options o;
+		o.locale = c.locale;
+		start({c.word, "b"}, o);
+		ASSERT_TRUE(wait_for(layout_end("b", 0, 0, c.drawn)));
+		EXPECT_EQ(screen.find('\x9b'), std::string::npos);
+		EXPECT_EQ(screen.find('\x9d'), std::string::npos);
+		ASSERT_EQ(write(master, " \r", 2), 2);
+		finish();
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(result, c.word + " \n");
+	}
+}
+
 // The picked words cannot be written: the menu says so and fails, with the
 // terminal given back all the same.
 TEST_F(MenuPty, UnwritableResultFails)
@@ -1113,11 +1142,12 @@ TEST_F(MenuPty, WordsFromAPipeKeysFromTheTerminal)
 }
 
 // Words are laid out by the columns they take on the screen under the
-// user's locale: "ééééé日本" takes 9 in UTF-8, and its 16 bytes elsewhere.
+// user's locale: "ééééé漢山" takes 9 in UTF-8, and its 16 bytes elsewhere
+// (none of them a C1 control).
 TEST_F(MenuPty, WidthsFollowTheLocale)
 {
 	const std::string wide = "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
-				 "\xe6\x97\xa5\xe6\x9c\xac";
+				 "\xe6\xbc\xa2\xe5\xb1\xb1";
 	const struct {
 		const char *locale;
 		unsigned short rows, cols;
