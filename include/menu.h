@@ -133,32 +133,48 @@ void restore_term(void);
 void setup_elements(int count, char **words);
 
 /* The screen columns that draw_text(text) takes under the LC_CTYPE locale
- * in force: 2 for each byte 0x00-0x1F and 0x7F (drawn as "^X"); in a
- * multibyte locale such as UTF-8, wcwidth of each character (a character
- * that has none counts 1, as does each byte of an invalid or unfinished
- * sequence); in a single-byte locale, 1 per other byte. A width beyond
+ * in force: 2 for each byte 0x00-0x1F and 0x7F (drawn as "^X"), 4 for
+ * each C1 control (drawn as "M-^X"): the characters U+0080-U+009F in a
+ * multibyte locale such as UTF-8, the bytes 0x80-0x9F in a single-byte
+ * one; in a multibyte locale, wcwidth of each other character (a
+ * character that has none counts 1, as does each byte of an invalid or
+ * unfinished sequence); in a single-byte locale, 1 per other byte. A width beyond
  * MENU_WIDTH_MAX, wider than any window, is given as MENU_WIDTH_MAX + 1.
  * text must not be NULL. */
 #define MENU_WIDTH_MAX 65535
 int word_width(const char *text);
 
-/* Internal to word_width and draw_cut, so that a cut and a measure agree:
+/* Internal to word_width and put_word, so that a cut and a measure agree:
  * the screen columns of the character at p (left bytes remain, left > 0)
- * as word_width counts them, with the bytes it takes stored in *used.
- * state carries a multibyte sequence across calls and is reset after an
- * invalid one. */
-int char_cells(const char *p, size_t left, mbstate_t *state, size_t *used);
+ * as word_width counts them, with the bytes it takes stored in *used and,
+ * in *control, its code when it is a control drawn in notation (C0 or
+ * C1), else -1. state carries a multibyte sequence across calls and is
+ * reset after an invalid one. */
+int char_cells(const char *p, size_t left, mbstate_t *state, size_t *used,
+	       int *control);
 
 /* The bytes that draw_text shows in caret notation, two columns each:
  * 0x00-0x1F and 0x7F. */
 #define MENU_CONTROL_BYTE(c) \
 	((unsigned char)(c) < 0x20 || (unsigned char)(c) == 0x7f)
 
-/* Writes text to descriptor 1 through my_char, each MENU_CONTROL_BYTE as
- * caret notation ("^@" to "^_", "^?": a caret, then the byte with bit 0x40
- * flipped) so that no word can drive the terminal; every other byte as it
- * is. text must not be NULL. */
+/* The codes of the C1 controls, 0x80-0x9F, as bytes or characters. */
+#define MENU_C1_CODE(c) ((c) >= 0x80 && (c) <= 0x9f)
+
+/* Writes text to descriptor 1, one write per byte (as my_char does),
+ * each MENU_CONTROL_BYTE as caret notation ("^@" to "^_", "^?": a caret,
+ * then the byte with bit 0x40 flipped) and each C1 control (as
+ * word_width tells them) as "M-" and the caret notation of its code less
+ * 0x80 ("M-^@" to "M-^_"), so that no word can drive the terminal; every
+ * other byte as it is. text must not be NULL. */
 void draw_text(const char *text);
+
+/* The one drawing of a word, shared by draw_text, draw_cut and the
+ * program's frames: draws text as draw_text does, handing each byte to
+ * out, in at most columns screen columns as draw_cut does; columns < 0
+ * draws it whole. Returns the columns drawn (0, drawing nothing, when the
+ * text does not fit and columns < 1). text and out must not be NULL. */
+int put_word(const char *text, int columns, int (*out)(int));
 
 /* The gap between two columns: a column begins MENU_COLUMN_GAP screen
  * columns right of the end of the widest element of the column before. */
@@ -245,13 +261,14 @@ void select_element(void);
 void quit_term(const char *key);
 
 /* The menu's one way out after a key, for quit_term and the program
- * alike: restore_term, then, when picked is not 0, put_picked(after, last)
- * on the original standard output and status 0, or, when a byte cannot be
- * written, "menu: cannot write the picked words\n" on descriptor 2 and
- * status 1; when picked is 0, nothing is written and the status is
- * cancel_status. Never returns. last must not be NULL when picked is not
- * 0. */
-void end_menu(int picked, char after, const char *last, int cancel_status);
+ * alike: restore_term, then, when picked is not 0,
+ * put_picked_by(after, last, block) on the original standard output and
+ * status 0, or, when a byte cannot be written, "menu: cannot write the
+ * picked words\n" on descriptor 2 and status 1; when picked is 0, nothing
+ * is written and the status is cancel_status. Never returns. last must
+ * not be NULL when picked is not 0. */
+void end_menu(int picked, char after, const char *last, int cancel_status,
+	      size_t block);
 
 /* Writes the text of every selected element in element order (its own
  * bytes, control bytes included), each followed by the byte after, then
@@ -259,6 +276,11 @@ void end_menu(int picked, char after, const char *last, int cancel_status);
  * write that fails stops it: nothing more is written, and the result is
  * -1; otherwise 0. last must not be NULL. */
 int put_picked(char after, const char *last);
+
+/* put_picked in writes of at most block bytes (block < 1 counts as 1):
+ * small pieces are gathered up to 64 KiB or block bytes, whichever is
+ * less; a larger piece is written from where it lies. */
+int put_picked_by(char after, const char *last, size_t block);
 
 /* ---- words from a file ---- */
 

@@ -3,12 +3,13 @@
 #include "menu.h"
 #include "my.h"
 
-void end_menu(int picked, char after, const char *last, int cancel_status)
+void end_menu(int picked, char after, const char *last, int cancel_status,
+	      size_t block)
 {
 	restore_term();
 	if (!picked)
 		exit(cancel_status);
-	if (put_picked(after, last) < 0) {
+	if (put_picked_by(after, last, block) < 0) {
 		const char *msg = "menu: cannot write the picked words\n";
 		ssize_t ignored = write(2, msg, (size_t)my_strlen(msg));
 

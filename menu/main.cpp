@@ -38,6 +38,7 @@ int main(int argc, char **argv)
 	if (status >= 0)
 		return status;
 	if (fill_screen_words(view_capacity()) < 0) {
+		frame_flush();
 		restore_term();
 		fail_words();
 		return 1;
@@ -49,6 +50,7 @@ int main(int argc, char **argv)
 	tcflush(0, TCIFLUSH);
 	view_refilter();
 	read_keys();
+	frame_flush();
 	restore_term();
 	return 1;
 }

@@ -111,6 +111,41 @@ extern sigset_t gl_key_wait;
  * taking the terminal writes before any drawing. */
 void enter_screen(void);
 
+/* ---- the frame: the program's drawing ---- */
+
+/* The program draws through the frame: the bytes of one change of the
+ * screen are gathered and written at once by frame_flush, or whenever
+ * MENU_FRAME_SIZE bytes are in; the described routines keep their own
+ * one write per byte. The frame also knows which marks (underline,
+ * standout) are on, so that none is started or ended without need. */
+#define MENU_FRAME_SIZE 65536
+
+/* Adds one byte (the output routine given to tputs); returns c. */
+int frame_byte(int c);
+
+/* Adds the bytes of text as they are. */
+void frame_text(const char *text);
+
+/* Adds the capability string cap, when it is not NULL. */
+void frame_cap(const char *cap);
+
+/* Adds the clearing of the screen (cl). */
+void frame_clear(void);
+
+/* Adds a move to column x of row y (cm). */
+void frame_goto(int x, int y);
+
+/* Puts the marks that follow to under (underline) and stand (standout),
+ * adding only what changes. */
+void frame_marks(int under, int stand);
+
+/* Adds text as put_word draws it in columns columns (< 0: whole);
+ * returns the columns it takes. */
+int frame_word(const char *text, int columns);
+
+/* Ends the marks and writes all that is gathered. */
+void frame_flush(void);
+
 /* ---- the scrolling view ---- */
 
 /* What the screen shows. The words shown are shown[0] to shown[nshown - 1],

@@ -156,6 +156,7 @@ void take_input(void)
 	int from = gl_env.count;
 
 	if (take_more_words() < 0) {
+		frame_flush();
 		restore_term();
 		fail_words();
 		exit(1);
@@ -191,6 +192,9 @@ void read_keys(void)
 		ssize_t n;
 
 		draw_again();
+		/* What the keys, the words and the signals changed reaches
+		 * the terminal before the wait. */
+		frame_flush();
 		/* The wait for the rest of a sequence runs from its last
 		 * byte, whatever else comes in meanwhile (the words); when
 		 * no more of it came, ESC was Escape, the rest an unknown

@@ -53,7 +53,7 @@ void filter(bool narrowing)
 void close_line(void)
 {
 	gl_view.editing = 0;
-	tputs(gl_env.vi, 1, my_termprint);
+	frame_cap(gl_env.vi);
 }
 
 /* Takes back the last character: in a multibyte locale, the bytes that
@@ -193,6 +193,6 @@ int search_draw(int columns)
 {
 	if (columns < 1)
 		return 0;
-	my_char('/');
-	return 1 + draw_cut(gl_view.search, columns - 1);
+	frame_byte('/');
+	return 1 + (columns > 1 ? frame_word(gl_view.search, columns - 1) : 0);
 }

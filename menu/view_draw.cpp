@@ -1,6 +1,4 @@
 #include <stdio.h>
-#include <termcap.h>
-#include "my.h"
 #include "program.h"
 
 namespace {
@@ -54,7 +52,7 @@ void view_draw_status(void)
 	end = search_draw(room);
 	if (gl_view.editing) {
 		view_go_to(end, gl_view.rows - 1);
-		tputs(gl_env.ve, 0, my_termprint);
+		frame_cap(gl_env.ve);
 	}
 }
 
@@ -91,23 +89,16 @@ void draw_columns(void)
 void view_draw_element(int i, bool cursor)
 {
 	menu_element *e = &gl_env.elements[i];
-	int room = gl_view.cols - 1 - e->x;
 
-	move_next(i);
-	if (cursor)
-		underline_on();
-	if (e->selected)
-		highlight_on();
-	if (e->width <= room)
-		draw_text(e->text);
-	else
-		draw_cut(e->text, room);
-	highlight_off();
+	frame_goto(e->x, e->y);
+	frame_marks(cursor, e->selected);
+	frame_word(e->text, gl_view.cols - 1 - e->x);
 }
 
 void view_go_to(int x, int y)
 {
-	tputs(tgoto(gl_env.cm, x, y), 1, my_termprint);
+	frame_goto(x, y);
+	frame_marks(0, 0);
 }
 
 int view_draw_position(void)
@@ -125,26 +116,27 @@ int view_draw_position(void)
 		x -= counted;
 		count_drawn = gl_selected > 0;
 		view_go_to(x, gl_view.rows - 1);
-		my_str(count);
+		frame_text(count);
 	} else {
 		view_go_to(x, gl_view.rows - 1);
 	}
-	my_str(text);
+	frame_text(text);
 	return x;
 }
 
 void view_draw(void)
 {
 	count_drawn = false;
-	clear_term();
+	frame_clear();
 	if (gl_view.too_small) {
-		my_str("Please enlarge the window.");
+		frame_marks(0, 0);
+		frame_text("Please enlarge the window.");
 		return;
 	}
 	/* Cut to the window, all of it but its last column, as a word is. */
 	if (gl_view.top) {
 		view_go_to(0, 0);
-		draw_cut(gl_options.header, gl_view.cols - 1);
+		frame_word(gl_options.header, gl_view.cols - 1);
 	}
 	if (gl_view.nshown > 0) {
 		draw_columns();

@@ -47,6 +47,7 @@ void select_shown(int how)
  * status 130, nothing written. */
 void interrupt(void)
 {
+	frame_flush();
 	restore_term();
 	exit(128 + SIGINT);
 }

@@ -102,14 +102,17 @@ const std::string SO = "\x1b[7m";
 const std::string CIVIS = "\x1b[?25l";
 const std::string CNORM = "\x1b[?12l\x1b[?25h";
 const std::string CLEAR = "\x1b[H\x1b[2J";
-const std::string ENDS = "\x1b[27m\x1b[24m"; // every drawing's last bytes
+// The end of both marks, as highlight_off writes it: after every drawing
+// of an element by the described routines; the program's drawings end
+// marks only where they were on.
+const std::string ENDS = "\x1b[27m\x1b[24m";
 
-// The end of a whole layout: the last element, then the cursor element
-// once more, at (x, y).
+// The end of a whole layout by the program: the last element (without
+// a mark), then the cursor element once more, at (x, y).
 std::string layout_end(const std::string &last, int x, int y,
 		       const std::string &cursor_word)
 {
-	return last + ENDS + cup(x, y) + US + cursor_word + ENDS;
+	return last + cup(x, y) + US + cursor_word + ENDS;
 }
 
 std::string repeat(const std::string &s, int n)
@@ -492,9 +495,9 @@ protected:
 		return true;
 	}
 
-	// The bytes the menu has read so far, from any descriptor; -1 once
-	// it is gone.
-	long long bytes_read()
+	// A count of the menu's input and output so far ("rchar" the bytes
+	// read, "syscw" the writes made); -1 once it is gone.
+	long long io_count(const std::string &field)
 	{
 		std::string path = "/proc/" + std::to_string(menu) + "/io";
 		char buf[512] = {};
@@ -503,11 +506,16 @@ protected:
 
 		if (fd < 0)
 			return -1;
-		if (read(fd, buf, sizeof buf - 1) > 0)
-			sscanf(buf, "rchar: %lld", &n);
+		if (read(fd, buf, sizeof buf - 1) > 0) {
+			const char *at = strstr(buf, (field + ": ").c_str());
+			if (at)
+				sscanf(at + field.size() + 2, "%lld", &n);
+		}
 		close(fd);
 		return n;
 	}
+
+	long long bytes_read() { return io_count("rchar"); }
 
 	// Types keys and waits until the menu has read them all (or ended),
 	// reading what it draws meanwhile.
@@ -736,8 +744,7 @@ TEST_F(MenuPty, ResizeLaysOutAgainWithoutStrays)
 	struct winsize ws = {24, 80, 0, 0};
 	ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
 	// The layout ends with the last element, then the cursor element.
-	std::string end = cup(0, 4) + "e" + "\x1b[27m\x1b[24m" + cup(0, 3) + US +
-			  SO + "dddd";
+	std::string end = cup(0, 4) + "e" + cup(0, 3) + US + SO + "dddd";
 	ASSERT_TRUE(wait_for(end, from));
 	size_t second = screen.find(end, from) + end.size();
 
@@ -871,8 +878,7 @@ TEST_F(MenuPty, LongCapabilityStringsWorkWhole)
 		o.term = "menutest-long";
 		start({"a", "b", "c"}, o);
 		ASSERT_TRUE(wait_for(LONG_VI));
-		ASSERT_TRUE(wait_for(LONG_HOME + cup(0, 2) + "c" + LONG_SE +
-				     LONG_UE));
+		ASSERT_TRUE(wait_for(LONG_HOME + cup(0, 2) + "c" + LONG_HOME));
 		ASSERT_NO_FATAL_FAILURE(
 			key("\x1b[B", LONG_HOME + cup(0, 1) + LONG_US + "b"));
 		ASSERT_NO_FATAL_FAILURE(key(
@@ -935,6 +941,35 @@ TEST_F(MenuPty, ControlBytesInWordsAreDrawnInCaretNotation)
 	finish();
 	EXPECT_EQ(status, 0);
 	EXPECT_EQ(result, picked + "\n");
+}
+
+// A C1 control reaches the terminal in notation under either locale,
+// and the picked word keeps its bytes: in UTF-8 the characters
+// U+0080-U+009F, elsewhere the bytes 0x80-0x9F.
+TEST_F(MenuPty, C1ControlsAreDrawnInNotation)
+{
+	const struct {
+		const char *locale;
+		std::string word;
+		std::string drawn;
+	} cases[] = {
+		{"C.UTF-8", "a\xc2\x9b" "2J\xc2\x9d" "0;x", "aM-^[2JM-^]0;x"},
+		{"C", "a\x9b" "2J\x9d" "0;x", "aM-^[2JM-^]0;x"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.locale);
+		TearDown();
+		options o;
+		o.locale = c.locale;
+		start({c.word, "b"}, o);
+		ASSERT_TRUE(wait_for(layout_end("b", 0, 0, c.drawn)));
+		EXPECT_EQ(screen.find('\x9b'), std::string::npos);
+		EXPECT_EQ(screen.find('\x9d'), std::string::npos);
+		ASSERT_EQ(write(master, " \r", 2), 2);
+		finish();
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(result, c.word + " \n");
+	}
 }
 
 // The picked words cannot be written: the menu says so and fails, with the
@@ -1107,11 +1142,12 @@ TEST_F(MenuPty, WordsFromAPipeKeysFromTheTerminal)
 }
 
 // Words are laid out by the columns they take on the screen under the
-// user's locale: "ééééé日本" takes 9 in UTF-8, and its 16 bytes elsewhere.
+// user's locale: "ééééé漢山" takes 9 in UTF-8, and its 16 bytes elsewhere
+// (none of them a C1 control).
 TEST_F(MenuPty, WidthsFollowTheLocale)
 {
 	const std::string wide = "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
-				 "\xe6\x97\xa5\xe6\x9c\xac";
+				 "\xe6\xbc\xa2\xe5\xb1\xb1";
 	const struct {
 		const char *locale;
 		unsigned short rows, cols;
@@ -1327,7 +1363,8 @@ TEST_F(MenuPty, PageKeysMoveByAScreenAndHomeAndEndToTheEnds)
 
 // A move within the columns on the screen draws the two words that change
 // and the position, nothing else; a move past the last column scrolls by
-// one column and draws the screen once.
+// one column and draws the screen once, in one write, with no mark
+// started or ended but the cursor's.
 TEST_F(MenuPty, MovesDrawOnlyWhatChanges)
 {
 	const std::string input = numbered_lines(3000);
@@ -1337,14 +1374,22 @@ TEST_F(MenuPty, MovesDrawOnlyWhatChanges)
 	ASSERT_TRUE(wait_for(cup(70, 23) + "   1/3000"));
 	size_t from = screen.size();
 	ASSERT_NO_FATAL_FAILURE(key("\x1b[C", "  24/3000"));
-	EXPECT_EQ(screen.substr(from), cup(0, 0) + "w0001" + ENDS + cup(10, 0) +
-					       US + "w0024" + ENDS + cup(70, 23) +
+	EXPECT_EQ(screen.substr(from), cup(0, 0) + "w0001" + cup(10, 0) + US +
+					       "w0024" + ENDS + cup(70, 23) +
 					       "  24/3000");
 	ASSERT_NO_FATAL_FAILURE(key(repeat("\x1b[C", 6), " 162/3000"));
 	from = screen.size();
+	long long writes = io_count("syscw");
 	ASSERT_NO_FATAL_FAILURE(key("\x1b[C", " 185/3000"));
 	std::string scroll = screen.substr(from);
 	EXPECT_EQ(scroll.rfind(CLEAR), 0u) << "one drawing of the screen";
+	EXPECT_EQ(io_count("syscw") - writes, 1) << "the screen in one write";
+	// Only the cursor's word has a mark to end.
+	size_t ends = 0;
+	for (size_t at = 0; (at = scroll.find(ENDS, at)) != std::string::npos;
+	     at++)
+		ends++;
+	EXPECT_EQ(ends, 1u) << testing::PrintToString(scroll);
 	toy_terminal s = shows();
 	EXPECT_EQ(s.text_at(0, 0), "w0024");
 	expect_word(s, 70, 0, "w0185", true);
@@ -1979,8 +2024,10 @@ TEST_F(MenuPty, PrintableKeyOpensTheSearchLine)
 		{"C.UTF-8", "\xc3\xa9", "/\xc3\xa9", {"CAF\xc3\x89", "\xc3\xa9tude"}},
 		{"C", "\xc3\xa9", "/\xc3\xa9", {"\xc3\xa9tude"}},
 		{"C", "a b", "/a b", {"ab"}},
-		{"C", "c !e", "/c !e", {"CAF\xc3\x89", "b.c"}},
-		{"C", "^c", "/^c", {"CAF\xc3\x89", "cafe"}},
+		// In a single-byte locale, 0x89 is a C1 control, drawn in
+		// notation.
+		{"C", "c !e", "/c !e", {"CAF\xc3M-^I", "b.c"}},
+		{"C", "^c", "/^c", {"CAF\xc3M-^I", "cafe"}},
 		{"C", ".", "/.", {"b.c"}},
 	};
 	for (const auto &c : cases) {
@@ -1989,7 +2036,9 @@ TEST_F(MenuPty, PrintableKeyOpensTheSearchLine)
 		options o;
 		o.locale = c.locale;
 		start(all, o);
-		ASSERT_TRUE(wait_for(layout_end("ab", 0, 0, all[0])));
+		ASSERT_TRUE(wait_until([](const toy_terminal &t) {
+			return t.text_at(0, 4) == "ab";
+		}));
 		ASSERT_NO_FATAL_FAILURE(type_until(c.keys, [&](const toy_terminal &t) {
 			words shown;
 			for (int y = 0; y < 23; y++)
