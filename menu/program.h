@@ -308,10 +308,12 @@ void search_start(const char *query);
  * view with every word shown. */
 void search_clear(void);
 
-/* Acts on one key on the search line: bytes narrow the filter, Backspace
- * takes back the last character, Enter and the arrows close the line and
- * keep the filter (an arrow moves as well), Escape clears the filter and
- * closes the line. */
+/* Acts on one key on the search line (view_any_key has had its turn):
+ * bytes extend the search (a character that would not fit whole in
+ * MENU_SEARCH_MAX bytes is dropped), Backspace takes back the last
+ * character, Enter and the moving keys close the line and keep the search
+ * (a moving key moves as well; with -s, Enter with a word shown picks
+ * it), Escape clears the search and closes the line. */
 void search_key(enum menu_key k, const char *key);
 
 /* Whether the search in force shows text (search_match). */
