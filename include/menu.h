@@ -337,6 +337,13 @@ int setup_lines(char *text, size_t size);
  * cannot grow. */
 int add_lines(char *text, size_t size);
 
+/* add_lines with end_byte in the place of the line end: '\n' gives
+ * add_lines itself, '\0' the words of NUL-terminated input, each of
+ * which may hold line ends and other controls. Also -1, with errno
+ * EOVERFLOW and count as it was, when a word is longer than INT_MAX
+ * bytes; errno is ENOMEM for the other failures. */
+int add_words(char *text, size_t size, char end_byte);
+
 /* ---- search ---- */
 
 /*

@@ -5,10 +5,11 @@
 /*
  * menu [OPTION]... [--] [WORD...]: shows the words, and on Enter writes
  * the selected ones to standard output (each followed by a blank, then a
- * line end; -n a line end each, -0 a NUL byte each); Escape writes
- * nothing and ends with the cancel status (-c, 0 by default).
- * With no word and standard input not a terminal, the words are the lines
- * of standard input; whenever standard input is not a terminal, the keys
+ * line end; -n a line end each, -0 or --print0 a NUL byte each);
+ * Escape writes nothing and ends with the cancel status (-c, 0 by
+ * default). With no word and standard input not a terminal, the words
+ * are the lines of standard input (with -0 or --read0, its NUL-terminated
+ * words); whenever standard input is not a terminal, the keys
  * come from the controlling terminal, which also takes the drawing.
  * With -f, the words that a search shows are written without a terminal.
  * Other statuses: 0 after --help or --version; 2 for a mistake in the

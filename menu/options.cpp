@@ -5,7 +5,7 @@
 #include "my.h"
 #include "program.h"
 
-menu_options gl_options = {' ', "\n", 0, 0, NULL, NULL, NULL};
+menu_options gl_options = {' ', "\n", 0, '\n', 0, NULL, NULL, NULL};
 
 /* A number as text, for the messages that tell a limit. */
 #define TEXT_OF(n) NUMBER_TEXT(n)
@@ -21,7 +21,12 @@ const char usage_text[] =
 	"\n"
 	"Options:\n"
 	"  -n, --lines                each picked word followed by a line end\n"
-	"  -0, --null                 each picked word followed by a NUL byte\n"
+	"  -0, --null                 words separated by NUL bytes, in and out:\n"
+	"                             --read0 and --print0 together\n"
+	"      --read0                the words of standard input end in a NUL\n"
+	"                             byte each, not a line end; they may hold\n"
+	"                             line ends (drawn as ^J)\n"
+	"      --print0               each picked word followed by a NUL byte\n"
 	"                             (default: each followed by a blank, then\n"
 	"                             one line end after them all)\n"
 	"  -s, --single               pick one word: Enter writes the word under\n"
@@ -139,7 +144,7 @@ int mistake(const char *what)
 
 int parse_options(int argc, char **argv)
 {
-	enum { HELP = 256, VERSION, HEADER };
+	enum { HELP = 256, VERSION, READ0, PRINT0, HEADER };
 	static const struct option longs[] = {
 		{"lines", no_argument, NULL, 'n'},
 		{"null", no_argument, NULL, '0'},
@@ -150,6 +155,8 @@ int parse_options(int argc, char **argv)
 		{"cancel-status", required_argument, NULL, 'c'},
 		{"help", no_argument, NULL, HELP},
 		{"version", no_argument, NULL, VERSION},
+		{"read0", no_argument, NULL, READ0},
+		{"print0", no_argument, NULL, PRINT0},
 		{NULL, 0, NULL, 0},
 	};
 	/* '+': the options end at the first word, so that a word taken
@@ -168,6 +175,14 @@ int parse_options(int argc, char **argv)
 			gl_options.last = "";
 			break;
 		case '0':
+			gl_options.input_end = '\0';
+			gl_options.after = '\0';
+			gl_options.last = "";
+			break;
+		case READ0:
+			gl_options.input_end = '\0';
+			break;
+		case PRINT0:
 			gl_options.after = '\0';
 			gl_options.last = "";
 			break;

@@ -24,11 +24,13 @@ void put_text(int fd, const char *text);
 
 /* What the command line asks for. The result of Enter is the text of each
  * picked word followed by the byte after, then last; Escape ends with
- * cancel_status. */
+ * cancel_status. The words of standard input end at input_end: '\n'
+ * (lines), or '\0' (-0, --read0). */
 typedef struct menu_options {
 	char after;
 	const char *last;
 	int cancel_status;
+	char input_end;
 	/* -s: Enter writes the word under the cursor alone, and no word is
 	 * selected. query (-q) is the search to start with, NULL for none;
 	 * filter (-f), when not NULL, is a search to write the words it

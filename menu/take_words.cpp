@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <string.h>
@@ -33,13 +34,15 @@ bool use_controlling_terminal(void)
  * point into them: a chunk is filled by reads, its whole lines become
  * elements as they come, and a line cut by the chunk's end starts the
  * next chunk. Only the bytes read cost memory, so the input costs its
- * own size and the elements 32 bytes a word.
+ * own size and the elements 32 bytes a word; a chunk that no element
+ * points into is given back.
  */
 const size_t chunk_size = 1 << 20;
 char *chunk;
 size_t room;
 size_t have;
 size_t done;
+bool chunk_has_words;
 
 bool new_chunk(void)
 {
@@ -47,41 +50,56 @@ bool new_chunk(void)
 	size_t size = chunk_size;
 	char *next;
 
-	/* A line longer than a chunk gets a chunk as large as it takes. */
+	/* A word longer than an int can count is refused before it takes
+	 * more memory. */
+	if (rest > INT_MAX) {
+		errno = EOVERFLOW;
+		return false;
+	}
+	/* A line longer than a chunk gets a chunk twice as large as it is
+	 * so far: its bytes are copied a bounded number of times each. */
 	while (size < 2 * rest + 2)
 		size *= 2;
 	next = (char *)malloc(size);
-	if (!next)
+	if (!next) {
+		errno = ENOMEM;
 		return false;
+	}
 	if (rest)
 		memcpy(next, chunk + done, rest);
-	/* A chunk that gave no word holds nothing the elements need. */
-	if (chunk && done == 0)
+	if (!chunk_has_words)
 		free(chunk);
 	chunk = next;
+	chunk_has_words = false;
 	room = size;
 	have = rest;
 	done = 0;
 	return true;
 }
 
-/* Makes elements of the whole lines read, or of all of the rest. */
-int make_words(bool all)
+/* Makes elements of the whole lines read, or of all of the rest; only
+ * the bytes from fresh on are new, so only they are searched for the
+ * last line end, and a long line costs no more than its bytes. */
+int make_words(bool all, size_t fresh)
 {
 	size_t end = have;
 	int made;
 
 	if (!all) {
-		while (end > done && chunk[end - 1] != '\n')
-			end--;
+		char *last = fresh < have ? (char *)memrchr(chunk + fresh,
+							   gl_options.input_end,
+							   have - fresh)
+					  : NULL;
+
+		end = last ? (size_t)(last - chunk) + 1 : done;
 	}
 	if (end == done)
 		return 0;
-	made = add_lines(chunk + done, end - done);
-	if (made < 0) {
-		errno = ENOMEM;
+	made = add_words(chunk + done, end - done, gl_options.input_end);
+	if (made < 0)
 		return -1;
-	}
+	if (made > 0)
+		chunk_has_words = true;
 	done = end;
 	return made;
 }
@@ -106,18 +124,27 @@ int take_more_words(void)
 		return -1;
 	if (n > 0) {
 		have += (size_t)n;
-		return make_words(false);
+		return make_words(false, have - (size_t)n);
 	}
-	made = make_words(true);
+	made = make_words(true, have);
 	close(gl_input);
 	gl_input = -1;
+	if (made >= 0 && !chunk_has_words) {
+		free(chunk);
+		chunk = NULL;
+		room = have = done = 0;
+	}
 	return made;
 }
 
 void fail_words(void)
 {
-	put_text(2, errno == ENOMEM ? "menu: out of memory\n"
-			    : "menu: cannot read the words\n");
+	if (errno == ENOMEM)
+		put_text(2, "menu: out of memory\n");
+	else if (errno == EOVERFLOW)
+		put_text(2, "menu: a word is longer than 2147483647 bytes\n");
+	else
+		put_text(2, "menu: cannot read the words\n");
 }
 
 int fill_screen_words(int want)

@@ -215,6 +215,7 @@ struct options {
 	// Standard input is a pipe holding these bytes, and the terminal is
 	// only the controlling one.
 	const char *input = nullptr;
+	size_t input_size = 0; // its size, when it may hold NUL bytes
 	bool more_input = false; // the pipe stays open for input_more()
 	const char *output = nullptr; // a file for standard output
 	const char *locale = nullptr; // LC_ALL, the rest of the locale unset
@@ -393,7 +394,7 @@ protected:
 		close(report[0]);
 		if (o.input) {
 			close(in[0]);
-			size_t size = strlen(o.input);
+			size_t size = o.input_size ? o.input_size : strlen(o.input);
 			ASSERT_EQ(write(in[1], o.input, size), (ssize_t)size);
 			if (o.more_input)
 				input_fd = in[1];
@@ -1478,6 +1479,67 @@ TEST_F(MenuPty, WordWiderThanTheWindowIsCut)
 	}
 }
 
+// Columns of 4 and 4 with the gap take 13 columns, and the window's last
+// column stays empty: 14 columns show both, 13 only one at a time (with
+// the status row, a word a column), never a word drawn over another.
+TEST_F(MenuPty, WindowExactlyAsWideAsTheColumns)
+{
+	const std::vector<std::string> words = {"aaaa", "bbbb", "cccc", "dddd"};
+	for (unsigned short cols : {14, 13}) {
+		SCOPED_TRACE(std::to_string(cols) + " columns");
+		TearDown();
+		start(words, {"menutest", 2, cols, true});
+		if (cols == 14) {
+			ASSERT_TRUE(wait_for(layout_end("dddd", 0, 0, "aaaa")));
+			toy_terminal s = shows();
+			expect_word(s, 0, 0, "aaaa", true);
+			expect_word(s, 0, 1, "bbbb", false);
+			expect_word(s, 9, 0, "cccc", false);
+			expect_word(s, 9, 1, "dddd", false);
+			EXPECT_EQ(s.cells.size(), 16u);
+		} else {
+			ASSERT_TRUE(wait_for("1/4"));
+			toy_terminal s = shows();
+			expect_word(s, 0, 0, "aaaa", true);
+			EXPECT_EQ(s.text_at(9, 1), "1/4");
+			EXPECT_EQ(s.cells.size(), 7u) << "one word and the position";
+			ASSERT_NO_FATAL_FAILURE(type_until("\x1b[C", [](const toy_terminal &t) {
+				return t.text_at(9, 1) == "2/4";
+			}));
+			s = shows();
+			expect_word(s, 0, 0, "bbbb", true);
+			EXPECT_EQ(s.cells.size(), 7u) << "one word and the position";
+		}
+		ASSERT_EQ(write(master, " \r", 2), 2);
+		finish();
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(result, cols == 14 ? "aaaa \n" : "bbbb \n");
+	}
+}
+
+// More than a chunk of input (1 MiB), a line cut by each chunk's end: every
+// line is a word, up to the last.
+TEST_F(MenuPty, InputOfManyChunksIsReadWhole)
+{
+	std::string input;
+	for (int i = 1; i <= 300000; i++)
+		input += std::to_string(i) + "\n";
+	options o;
+	o.input = input.c_str();
+	start({}, o);
+	// The count without its "+": the input has ended.
+	ASSERT_TRUE(wait_until([](const toy_terminal &t) {
+		return t.text_at(66, 23) == "     1/300000";
+	}));
+	ASSERT_NO_FATAL_FAILURE(type_until("\x1b[F", [](const toy_terminal &t) {
+		return t.text_at(66, 23) == "300000/300000";
+	}));
+	ASSERT_EQ(write(master, " \x1b[A \r", 6), 6);
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, "299999 300000 \n");
+}
+
 // ---- search ----
 
 // Six words in 24x80: they all fit, so the status row shows only with a
@@ -1657,6 +1719,51 @@ TEST_F(MenuPty, OutputFormsForScripts)
 	}
 }
 
+// Standard input of NUL-terminated words (find -print0): -0 reads them so
+// and writes them so, --read0 and --print0 one side each. A word may hold
+// line ends: drawn in notation, written whole.
+TEST_F(MenuPty, NulSeparatedWordsInAndOut)
+{
+	using namespace std::string_literals;
+	const std::string nul_input = "a b\0line\nbreak\0\0c"s;
+	const std::string nul_output = "a b\0line\nbreak\0c\0"s;
+	const struct {
+		std::vector<std::string> options;
+		std::string input;
+		std::vector<std::string> shown;
+		std::string result; // all picked
+	} cases[] = {
+		{{"-0"}, nul_input, {"a b", "line^Jbreak", "c"}, nul_output},
+		{{"--null"}, nul_input, {"a b", "line^Jbreak", "c"}, nul_output},
+		{{"--read0"}, nul_input, {"a b", "line^Jbreak", "c"},
+		 "a b line\nbreak c \n"},
+		{{"--read0", "-n"}, nul_input, {"a b", "line^Jbreak", "c"},
+		 "a b\nline\nbreak\nc\n"},
+		{{"--print0"}, "a b\nc\n", {"a b", "c"}, "a b\0c\0"s},
+		// Lines: a NUL byte ends the word of its line.
+		{{}, nul_input, {"a b", "break"}, "a b break \n"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.options));
+		TearDown();
+		options o;
+		o.input = c.input.data();
+		o.input_size = c.input.size();
+		start(c.options, o);
+		size_t n = c.shown.size();
+		ASSERT_TRUE(wait_for(cup(0, (int)n - 1) +
+				     layout_end(c.shown[n - 1], 0, 0, c.shown[0])));
+		for (size_t i = 0; i < n; i++)
+			EXPECT_EQ(shows().text_at(0, (int)i), c.shown[i]);
+		std::string keys = repeat(" ", (int)n) + "\r";
+		ASSERT_EQ(write(master, keys.data(), keys.size()),
+			  (ssize_t)keys.size());
+		finish();
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(result, c.result);
+	}
+}
+
 // Escape ends with the cancel status; Enter with nothing picked still
 // ends with 0, so a script tells the two apart.
 TEST_F(MenuPty, CancelStatusTellsEscapeFromAnEmptyChoice)
@@ -1763,6 +1870,22 @@ TEST_F(MenuPty, AlternateScreenIsLeftOnEveryWayOut)
 		EXPECT_EQ(screen.substr(drawn), c.end);
 		expect_settings_given_back();
 	}
+}
+
+// An entry that can enter the alternate screen but not leave it: the
+// menu stays on the caller's screen, which it could not give back.
+TEST_F(MenuPty, AlternateScreenWithoutAWayOutIsNotEntered)
+{
+	options o;
+	o.term = "menutest-tionly";
+	start({"a", "b"}, o);
+	ASSERT_TRUE(wait_for(layout_end("b", 0, 0, "a")));
+	ASSERT_NO_FATAL_FAILURE(quiet_key("\x1b"));
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(screen.find("\x1b[?1049h"), std::string::npos);
+	EXPECT_EQ(screen.rfind(CNORM + CLEAR), screen.size() - (CNORM + CLEAR).size());
+	expect_settings_given_back();
 }
 
 TEST_F(MenuPty, AlternateScreenIsLeftWhileStopped)
@@ -2396,7 +2519,7 @@ TEST(MenuCommandLine, FilterWritesWhatTheSearchShows)
 		 "Alpha ALPHABET \n"},
 		{{"-n", "--filter=^b !x$", "--", "bx", "-b", "b", "ab"}, nullptr, "C",
 		 0, "b\n"},
-		{{"-0", "-f", "a b"}, "ab\nba\nb\n", "C", 0,
+		{{"--print0", "-f", "a b"}, "ab\nba\nb\n", "C", 0,
 		 std::string("ab\0ba\0", 6)},
 		{{"-s", "-n", "-f", "a"}, "b\nab\nba\n", "C", 0, "ab\n"},
 		{{"-f", "zz", "a"}, nullptr, "C", 1, ""},

@@ -858,6 +858,26 @@ TEST(MenuWords, InputIsReadWhole)
 	close(pipefd[1]);
 }
 
+// NUL-terminated words: a line end is a byte of the word like any other,
+// empty words are skipped, and a last word without its NUL counts.
+TEST(MenuWords, NulTerminatedWordsHoldLineEnds)
+{
+	using namespace std::string_literals;
+	std::string block = "a\nb\0\0c d\0\n\0last"s + '#';
+	gl_env = menu_env{};
+	EXPECT_EQ(add_words(&block[0], block.size() - 1, '\0'), 4);
+	const char *expected[] = {"a\nb", "c d", "\n", "last"};
+	ASSERT_EQ(gl_env.count, 4);
+	for (int i = 0; i < 4; i++) {
+		EXPECT_STREQ(gl_env.elements[i].text, expected[i]);
+		EXPECT_EQ(gl_env.elements[i].length, (int)strlen(expected[i]));
+		EXPECT_EQ(gl_env.elements[i].width, word_width(expected[i]));
+	}
+	EXPECT_EQ(gl_env.elements[0].width, 4) << "a^Jb";
+	free(gl_env.elements);
+	gl_env = menu_env{};
+}
+
 // With te set, the way out leaves the alternate screen after the clear;
 // without it, as before.
 TEST_F(MenuUnit, RestoreLeavesTheAlternateScreenWhenSet)
