@@ -140,11 +140,71 @@ int mistake(const char *what)
 	return -1 - 2;
 }
 
+/* The values of the options that have no short form. */
+enum { HELP = 256, VERSION, READ0, PRINT0, HEADER };
+
+/* Acts on the option c that getopt_long gave; returns 0 to go on, or
+ * -1 - the status to end with, as parse_options. */
+int take_option(int c, char **argv)
+{
+	switch (c) {
+	case 'n':
+		gl_options.after = '\n';
+		gl_options.last = "";
+		return 0;
+	case '0':
+		gl_options.input_end = '\0';
+		gl_options.after = '\0';
+		gl_options.last = "";
+		return 0;
+	case READ0:
+		gl_options.input_end = '\0';
+		return 0;
+	case PRINT0:
+		gl_options.after = '\0';
+		gl_options.last = "";
+		return 0;
+	case 's':
+		gl_options.single = 1;
+		return 0;
+	case 'q':
+		if (my_strlen(optarg) > MENU_SEARCH_MAX)
+			return mistake("menu: the query is longer than "
+				       TEXT_OF(MENU_SEARCH_MAX) " bytes\n");
+		gl_options.query = optarg;
+		return 0;
+	case 'f':
+		gl_options.filter = optarg;
+		return 0;
+	case HEADER:
+		gl_options.header = *optarg ? optarg : NULL;
+		return 0;
+	case 'c':
+		if (!status_of(optarg, &gl_options.cancel_status))
+			return mistake("menu: the cancel status is a "
+				       "number from 0 to 255\n");
+		return 0;
+	case HELP:
+		usage(1);
+		return -1 - 0;
+	case VERSION:
+		put_text(1, "menu " CHATKIT_VERSION "\n");
+		return -1 - 0;
+	case ':':
+		put_text(2, "menu: a value is missing after ");
+		put_text(2, argv[optind - 1]);
+		put_text(2, "\n");
+		return mistake(NULL);
+	default:
+		refuse_option(argv[optind - 1]);
+		return mistake(NULL);
+	}
+}
+
 }
 
 int parse_options(int argc, char **argv)
 {
-	enum { HELP = 256, VERSION, READ0, PRINT0, HEADER };
 	static const struct option longs[] = {
 		{"lines", no_argument, NULL, 'n'},
 		{"null", no_argument, NULL, '0'},
@@ -169,58 +229,10 @@ int parse_options(int argc, char **argv)
 	 * path it was started with. */
 	opterr = 0;
 	while ((c = getopt_long(argc, argv, shorts, longs, NULL)) != -1) {
-		switch (c) {
-		case 'n':
-			gl_options.after = '\n';
-			gl_options.last = "";
-			break;
-		case '0':
-			gl_options.input_end = '\0';
-			gl_options.after = '\0';
-			gl_options.last = "";
-			break;
-		case READ0:
-			gl_options.input_end = '\0';
-			break;
-		case PRINT0:
-			gl_options.after = '\0';
-			gl_options.last = "";
-			break;
-		case 's':
-			gl_options.single = 1;
-			break;
-		case 'q':
-			if (my_strlen(optarg) > MENU_SEARCH_MAX)
-				return mistake("menu: the query is longer than "
-					       TEXT_OF(MENU_SEARCH_MAX) " bytes\n");
-			gl_options.query = optarg;
-			break;
-		case 'f':
-			gl_options.filter = optarg;
-			break;
-		case HEADER:
-			gl_options.header = *optarg ? optarg : NULL;
-			break;
-		case 'c':
-			if (!status_of(optarg, &gl_options.cancel_status))
-				return mistake("menu: the cancel status is a "
-					       "number from 0 to 255\n");
-			break;
-		case HELP:
-			usage(1);
-			return -1 - 0;
-		case VERSION:
-			put_text(1, "menu " CHATKIT_VERSION "\n");
-			return -1 - 0;
-		case ':':
-			put_text(2, "menu: a value is missing after ");
-			put_text(2, argv[optind - 1]);
-			put_text(2, "\n");
-			return mistake(NULL);
-		default:
-			refuse_option(argv[optind - 1]);
-			return mistake(NULL);
-		}
+		int taken = take_option(c, argv);
+
+		if (taken)
+			return taken;
 	}
 	return optind;
 }
