@@ -2016,7 +2016,8 @@ TEST(MenuCommandLine, HelpVersionAndMistakes)
 	const std::string usage = usage_text();
 	ASSERT_EQ(usage.rfind("usage: menu ", 0), 0u) << usage;
 	for (const char *mention :
-	     {"-n, --lines", "-0, --null", "-c, --cancel-status=STATUS", "--help",
+	     {"-n, --lines", "-0, --null", "--read0", "--print0",
+	      "-c, --cancel-status=STATUS", "--help",
 	      "--version", "--  ", "PageUp", "PageDown", "Home", "End", "Space",
 	      "/ ", "Backspace", "Enter", "Escape", "Exit status", "128+N"}) {
 		EXPECT_NE(usage.find(mention), std::string::npos) << mention;
