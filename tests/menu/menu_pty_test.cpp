@@ -2448,7 +2448,8 @@ TEST(MenuCommandLine, HelpVersionAndMistakes)
 	const std::string usage = usage_text();
 	ASSERT_EQ(usage.rfind("usage: menu ", 0), 0u) << usage;
 	for (const char *mention :
-	     {"-n, --lines", "-0, --null", "-c, --cancel-status=STATUS", "--help",
+	     {"-n, --lines", "-0, --null", "--read0", "--print0",
+	      "-c, --cancel-status=STATUS", "--help",
 	      "-s, --single", "-q, --query=TEXT", "-f, --filter=TEXT",
 	      "--header=TEXT", "Tab", "Ctrl-A", "Ctrl-D", "Ctrl-T", "Ctrl-L",
 	      "Ctrl-C", "Ctrl-Z", "Ctrl-N", "Ctrl-P", "^term", "term$", "!term",

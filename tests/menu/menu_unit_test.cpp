@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <stdlib.h>
+#include <limits.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -874,6 +876,60 @@ TEST(MenuWords, NulTerminatedWordsHoldLineEnds)
 		EXPECT_EQ(gl_env.elements[i].width, word_width(expected[i]));
 	}
 	EXPECT_EQ(gl_env.elements[0].width, 4) << "a^Jb";
+	free(gl_env.elements);
+	gl_env = menu_env{};
+}
+
+// A block of size 'a' bytes and one byte after it, mapped from one small
+// memory file again and again, so that a line past INT_MAX bytes costs
+// no memory of its own.
+class vast_line {
+public:
+	explicit vast_line(size_t size)
+	{
+		const size_t piece = 4u << 20;
+		int fd = memfd_create("vast-line", 0);
+		static char buf[64 << 10];
+
+		memset(buf, 'a', sizeof buf);
+		for (size_t off = 0; fd >= 0 && off < piece; off += sizeof buf)
+			if (pwrite(fd, buf, sizeof buf, (off_t)off) != (ssize_t)sizeof buf)
+				ADD_FAILURE() << "pwrite";
+		span = (size + 1 + piece - 1) / piece * piece;
+		base = (char *)mmap(nullptr, span, PROT_NONE,
+				    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+		for (size_t off = 0; base != MAP_FAILED && off < span; off += piece)
+			if (mmap(base + off, piece, PROT_READ | PROT_WRITE,
+				 MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED)
+				ADD_FAILURE() << "mmap";
+		close(fd);
+		text = base + span - (size + 1);
+	}
+	~vast_line() { munmap(base, span); }
+	vast_line(const vast_line &) = delete;
+	vast_line &operator=(const vast_line &) = delete;
+	char *text;
+
+private:
+	char *base;
+	size_t span;
+};
+
+// A word's length is an int: a line one byte longer than INT_MAX is
+// refused, with nothing added, rather than given a negative length.
+TEST(MenuWords, LineLongerThanAnIntIsRefused)
+{
+	char first[] = "first";
+	char *words[] = {first};
+	size_t size = (size_t)INT_MAX + 1;
+	vast_line line(size);
+
+	gl_env = menu_env{};
+	setup_elements(1, words);
+	errno = 0;
+	EXPECT_EQ(add_words(line.text, size, '\n'), -1);
+	EXPECT_EQ(errno, EOVERFLOW);
+	EXPECT_EQ(gl_env.count, 1);
 	free(gl_env.elements);
 	gl_env = menu_env{};
 }
