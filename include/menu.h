@@ -133,32 +133,59 @@ void restore_term(void);
 void setup_elements(int count, char **words);
 
 /* The screen columns that draw_text(text) takes under the LC_CTYPE locale
- * in force: 2 for each byte 0x00-0x1F and 0x7F (drawn as "^X"); in a
- * multibyte locale such as UTF-8, wcwidth of each character (a character
- * that has none counts 1, as does each byte of an invalid or unfinished
- * sequence); in a single-byte locale, 1 per other byte. A width beyond
+ * in force: 2 for each byte 0x00-0x1F and 0x7F (drawn as "^X"), 4 for
+ * each C1 control (drawn as "M-^X"): the characters U+0080-U+009F in a
+ * multibyte locale such as UTF-8, the bytes 0x80-0x9F in a single-byte
+ * one; in a multibyte locale, wcwidth of each other character (a
+ * character that has none counts 1, as does each byte of an invalid or
+ * unfinished sequence); in a single-byte locale, 1 per other byte. A width beyond
  * MENU_WIDTH_MAX, wider than any window, is given as MENU_WIDTH_MAX + 1.
  * text must not be NULL. */
 #define MENU_WIDTH_MAX 65535
 int word_width(const char *text);
 
-/* Internal to word_width and draw_cut, so that a cut and a measure agree:
+/* Internal to word_width and put_word, so that a cut and a measure agree:
  * the screen columns of the character at p (left bytes remain, left > 0)
- * as word_width counts them, with the bytes it takes stored in *used.
- * state carries a multibyte sequence across calls and is reset after an
- * invalid one. */
-int char_cells(const char *p, size_t left, mbstate_t *state, size_t *used);
+ * as word_width counts them, with the bytes it takes stored in *used and,
+ * in *control, its code when it is a control drawn in notation (C0 or
+ * C1), else -1. state carries a multibyte sequence across calls and is
+ * reset after an invalid one. */
+int char_cells(const char *p, size_t left, mbstate_t *state, size_t *used,
+	       int *control);
 
 /* The bytes that draw_text shows in caret notation, two columns each:
  * 0x00-0x1F and 0x7F. */
 #define MENU_CONTROL_BYTE(c) \
 	((unsigned char)(c) < 0x20 || (unsigned char)(c) == 0x7f)
 
-/* Writes text to descriptor 1 through my_char, each MENU_CONTROL_BYTE as
- * caret notation ("^@" to "^_", "^?": a caret, then the byte with bit 0x40
- * flipped) so that no word can drive the terminal; every other byte as it
- * is. text must not be NULL. */
+/* The codes of the C1 controls, 0x80-0x9F, as bytes or characters. */
+#define MENU_C1_CODE(c) ((c) >= 0x80 && (c) <= 0x9f)
+
+/* Writes text to descriptor 1, one write per byte (as my_char does),
+ * each MENU_CONTROL_BYTE as caret notation ("^@" to "^_", "^?": a caret,
+ * then the byte with bit 0x40 flipped) and each C1 control (as
+ * word_width tells them) as "M-" and the caret notation of its code less
+ * 0x80 ("M-^@" to "M-^_"), so that no word can drive the terminal; every
+ * other byte as it is. text must not be NULL. */
 void draw_text(const char *text);
+
+/* The one drawing of a word, shared by draw_text, draw_cut and the
+ * program's frames: draws text as draw_text does, handing each byte to
+ * out, in at most columns screen columns as draw_cut does; columns < 0
+ * draws it whole. Returns the columns drawn (0, drawing nothing, when the
+ * text does not fit and columns < 1). text and out must not be NULL. */
+int put_word(const char *text, int columns, int (*out)(int));
+
+/* The gap between two columns: a column begins MENU_COLUMN_GAP screen
+ * columns right of the end of the widest element of the column before. */
+#define MENU_COLUMN_GAP 5
+
+/* The layout rule, the one shared by show_elements and the program's
+ * scrolling view: whether a column that begins at screen column x and
+ * takes width columns fits a window of columns columns, whose last column
+ * stays empty (x + width < columns). x and width are at most
+ * MENU_WIDTH_MAX + 1 each. */
+int column_fits(int x, int width, int columns);
 
 /* Reads the window size of descriptor 0 into win (keeping the former size
  * when that fails), clears the screen and lays every element out afresh,
@@ -233,6 +260,16 @@ void select_element(void);
  * returns without effect. */
 void quit_term(const char *key);
 
+/* The menu's one way out after a key, for quit_term and the program
+ * alike: restore_term, then, when picked is not 0,
+ * put_picked_by(after, last, block) on the original standard output and
+ * status 0, or, when a byte cannot be written, "menu: cannot write the
+ * picked words\n" on descriptor 2 and status 1; when picked is 0, nothing
+ * is written and the status is cancel_status. Never returns. last must
+ * not be NULL when picked is not 0. */
+void end_menu(int picked, char after, const char *last, int cancel_status,
+	      size_t block);
+
 /* Writes the text of every selected element in element order (its own
  * bytes, control bytes included), each followed by the byte after, then
  * the string last (may be ""), on descriptor 1, one write per byte. A
@@ -240,7 +277,24 @@ void quit_term(const char *key);
  * -1; otherwise 0. last must not be NULL. */
 int put_picked(char after, const char *last);
 
+/* put_picked in writes of at most block bytes (block < 1 counts as 1):
+ * small pieces are gathered up to 64 KiB or block bytes, whichever is
+ * less; a larger piece is written from where it lies. */
+int put_picked_by(char after, const char *last, size_t block);
+
 /* ---- words from a file ---- */
+
+/* Internal to read_words and add_lines, so that both split alike: the
+ * number of lines of the size bytes at text, each ended by the byte end,
+ * a last one without it included. */
+size_t count_lines(const char *text, size_t size, char end);
+
+/* Cuts the line that begins at line and ends at the first byte end before
+ * stop, or at stop: that byte (stop itself, which must then be writable)
+ * becomes a NUL byte, and its address is the result. *plain becomes 1
+ * when every byte of the line is in 0x20-0x7e, so that its width is its
+ * length, else 0. line <= stop. */
+char *cut_line(char *line, char *stop, char end, int *plain);
 
 /* Reads descriptor fd to its end and returns its lines as a word vector
  * (NULL-terminated), in order, each without its "\n"; empty lines are
@@ -282,6 +336,75 @@ int setup_lines(char *text, size_t size);
  * changed, when there would be more than 0x7ffffffe elements or the array
  * cannot grow. */
 int add_lines(char *text, size_t size);
+
+/* add_lines with end_byte in the place of the line end: '\n' gives
+ * add_lines itself, '\0' the words of NUL-terminated input, each of
+ * which may hold line ends and other controls. Also -1, with errno
+ * EOVERFLOW and count as it was, when a word is longer than INT_MAX
+ * bytes; errno is ENOMEM for the other failures. */
+int add_words(char *text, size_t size, char end_byte);
+
+/* ---- search ---- */
+
+/*
+ * A search is blank-separated terms (blanks are spaces and tabs), and a
+ * word is shown when it matches every one. A term matches a word that
+ * holds its text anywhere; "^" before the text ties it to the word's
+ * start, "$" after it to the word's end (both: the whole word); "!" in
+ * front (before any "^") turns it round, so that only words that do not
+ * match the rest are shown. A backslash makes the blank, tab, backslash,
+ * "^", "!" or "$" after it plain text ("\ " is a blank inside a term);
+ * before any other byte it is a backslash itself. A term that would be
+ * left without text is all text: "!" alone finds words that hold "!".
+ * Case is folded character by character with towlower under the LC_CTYPE
+ * locale in force (in UTF-8, "é" finds "CAFÉ"); a byte that is not part of
+ * a valid character matches only the same byte.
+ */
+
+/* One term: length folded characters (search_fold) and what ties it. */
+typedef struct menu_term {
+	const wint_t *chars;
+	int length;
+	int at_start;
+	int at_end;
+	int exclude;
+} menu_term;
+
+/* A search made ready by search_compile: count terms, in the order typed,
+ * all in one block that search_free gives back. */
+typedef struct menu_search {
+	menu_term *terms;
+	int count;
+} menu_search;
+
+/* Makes the search of the length bytes at query (no NUL needed) in
+ * *search, folded under the locale in force. Returns 0; -1 with errno
+ * ENOMEM and *search empty (count 0: every word matches) when memory runs
+ * out. Whatever *search held before is not freed. query may be NULL when
+ * length is 0; search must not be NULL. */
+int search_compile(menu_search *search, const char *query, size_t length);
+
+/* Gives back the block of *search and leaves it empty. search must not be
+ * NULL; an empty search is fine. */
+void search_free(menu_search *search);
+
+/* Whether the length bytes at word match every term of *search: 1 or 0.
+ * An empty search matches every word. Neither pointer may be NULL. */
+int search_match(const menu_search *search, const char *word, size_t length);
+
+/* Whether a search of the length bytes at query followed by the byte c can
+ * only show fewer words than the query alone, so that only the words it
+ * shows need to be looked at again: 1 when c adds a plain ASCII character
+ * to a term that is not turned round (or starts a new one), else 0 (a
+ * byte from 0x80 on may end a character begun before it). */
+int search_narrows(const char *query, size_t length, char c);
+
+/* Internal to the search, so that a query and a word fold alike: the
+ * folded value of the character at p (left > 0 bytes remain), its byte
+ * count stored in *used; a byte that starts no valid character gives
+ * MENU_FOLD_RAW + that byte, outside every character's value. */
+#define MENU_FOLD_RAW 0x110000u
+wint_t search_fold(const char *p, size_t left, size_t *used);
 
 /* ---- screen and cursor routines the modules rely on ---- */
 

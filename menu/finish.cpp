@@ -1,14 +1,11 @@
-#include <stdlib.h>
+#include <stdint.h>
 #include "program.h"
 
 void finish(int picked)
 {
-	restore_term();
-	if (!picked)
-		exit(gl_options.cancel_status);
-	if (put_picked(gl_options.after, gl_options.last) < 0) {
-		put_text(2, "menu: cannot write the picked words\n");
-		exit(1);
-	}
-	exit(0);
+	frame_flush();
+	/* The picked words in writes as large as they come: a word of
+	 * many MiB is one write. */
+	end_menu(picked, gl_options.after, gl_options.last,
+		 gl_options.cancel_status, SIZE_MAX);
 }

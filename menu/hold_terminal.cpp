@@ -175,9 +175,8 @@ void find_alternate_screen(void)
 
 void enter_screen(void)
 {
-	if (gl_env.ti)
-		tputs(gl_env.ti, 1, my_termprint);
-	tputs(gl_env.vi, 1, my_termprint);
+	frame_cap(gl_env.ti);
+	frame_cap(gl_env.vi);
 }
 
 int hold_terminal(void)

@@ -1,9 +1,15 @@
 #include <getopt.h>
+#include <string.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include "my.h"
 #include "program.h"
 
-menu_options gl_options = {' ', "\n", 0};
+menu_options gl_options = {' ', "\n", 0, '\n', 0, NULL, NULL, NULL};
+
+/* A number as text, for the messages that tell a limit. */
+#define TEXT_OF(n) NUMBER_TEXT(n)
+#define NUMBER_TEXT(n) #n
 
 namespace {
 
@@ -15,9 +21,21 @@ const char usage_text[] =
 	"\n"
 	"Options:\n"
 	"  -n, --lines                each picked word followed by a line end\n"
-	"  -0, --null                 each picked word followed by a NUL byte\n"
+	"  -0, --null                 words separated by NUL bytes, in and out:\n"
+	"                             --read0 and --print0 together\n"
+	"      --read0                the words of standard input end in a NUL\n"
+	"                             byte each, not a line end; they may hold\n"
+	"                             line ends (drawn as ^J)\n"
+	"      --print0               each picked word followed by a NUL byte\n"
 	"                             (default: each followed by a blank, then\n"
 	"                             one line end after them all)\n"
+	"  -s, --single               pick one word: Enter writes the word under\n"
+	"                             the cursor, and nothing is selected\n"
+	"  -q, --query=TEXT           start with TEXT as the search\n"
+	"  -f, --filter=TEXT          no terminal: write the words that the search\n"
+	"                             TEXT shows, in their order (status 1 when\n"
+	"                             none)\n"
+	"      --header=TEXT          show TEXT on the top row, above the words\n"
 	"  -c, --cancel-status=STATUS exit status of Escape, 0 to 255 (default 0)\n"
 	"      --help                 show this help and end\n"
 	"      --version              show the version and end\n"
@@ -27,21 +45,36 @@ const char usage_text[] =
 	"Keys:\n"
 	"  arrow keys                 move: up and down through the words, left\n"
 	"                             and right across the columns\n"
+	"  Ctrl-P, Ctrl-N             up, down\n"
 	"  PageUp, PageDown           move by a screen of columns\n"
 	"  Home, End                  the first word, the last word\n"
 	"  Space                      select or deselect the word under the cursor\n"
-	"  /                          search: the words shown are those that hold\n"
-	"                             the text typed (letters of either case);\n"
-	"                             Backspace takes a character back, Enter or\n"
-	"                             an arrow key keeps the filter, Escape\n"
-	"                             clears it\n"
-	"  Enter                      write the selected words and end\n"
-	"  Escape                     end without writing\n"
+	"  Tab                        select or deselect it and move to the next\n"
+	"  Ctrl-A or Alt-A            select every word shown\n"
+	"  Ctrl-D or Alt-D            deselect every word shown\n"
+	"  Ctrl-T or Alt-T            invert the selection of the words shown\n"
+	"  / or any other printable   search: opens the search line (with that\n"
+	"                             character); Backspace takes a character\n"
+	"                             back, Enter or an arrow key keeps the\n"
+	"                             search, Escape clears it\n"
+	"  Ctrl-L                     draw the screen again\n"
+	"  Enter                      write the selected words and end (-s: the\n"
+	"                             word under the cursor)\n"
+	"  Escape                     clear the search; with none, end without\n"
+	"                             writing\n"
+	"  Ctrl-C                     end without writing, status 130\n"
+	"  Ctrl-Z                     stop the menu; fg takes it up again\n"
+	"\n"
+	"Search: the words shown match every blank-separated term; ^term at the\n"
+	"start of the word, term$ at its end, !term excludes; \"\\ \" is a blank\n"
+	"in a term; case is folded as the locale folds it.\n"
 	"\n"
 	"Exit status:\n"
 	"  0    Enter, Escape (unless -c says otherwise), --help, --version\n"
-	"  1    no terminal, a missing capability, a failed read or write\n"
-	"  2    no word, or a mistake in the options\n"
+	"  1    no word, no match for -f, no terminal, a missing capability, a\n"
+	"       failed read or write\n"
+	"  2    a mistake in the options, or no word given on a terminal\n"
+	"  130  Ctrl-C\n"
 	"  128+N  ended by signal N\n";
 
 /* A status is 0 to 255: the shell sees no more than that. */
@@ -66,67 +99,140 @@ void usage(int fd)
 	put_text(fd, usage_text);
 }
 
+namespace {
+
+/* The short options, with a ':' after those that take a value. */
+#define SHORT_OPTIONS "n0sq:f:c:"
+
+/* Tells of the option that getopt_long refused (the last argument it
+ * read is arg), named as it was typed. */
+void refuse_option(const char *arg)
+{
+	/* A known option refused: a long one given a value that it does
+	 * not take; getopt_long then tells its value. */
+	bool valued = optopt >= 256 ||
+		      (optopt > 0 && optopt != ':' && strchr(SHORT_OPTIONS, optopt));
+	size_t name = 0;
+
+	if (!valued && optopt) {
+		char flag[] = {'-', (char)optopt, '\0'};
+
+		put_text(2, "menu: unknown option ");
+		put_text(2, flag);
+		put_text(2, "\n");
+		return;
+	}
+	/* A long option: its name as typed, up to its "=". */
+	while (arg[name] && arg[name] != '=')
+		name++;
+	put_text(2, valued ? "menu: the option " : "menu: unknown option ");
+	ssize_t ignored = write(2, arg, name);
+
+	(void)ignored;
+	put_text(2, valued ? " takes no value\n" : "\n");
+}
+
+int mistake(const char *what)
+{
+	if (what)
+		put_text(2, what);
+	usage(2);
+	return -1 - 2;
+}
+
+/* The values of the options that have no short form. */
+enum { HELP = 256, VERSION, READ0, PRINT0, HEADER };
+
+/* Acts on the option c that getopt_long gave; returns 0 to go on, or
+ * -1 - the status to end with, as parse_options. */
+int take_option(int c, char **argv)
+{
+	switch (c) {
+	case 'n':
+		gl_options.after = '\n';
+		gl_options.last = "";
+		return 0;
+	case '0':
+		gl_options.input_end = '\0';
+		gl_options.after = '\0';
+		gl_options.last = "";
+		return 0;
+	case READ0:
+		gl_options.input_end = '\0';
+		return 0;
+	case PRINT0:
+		gl_options.after = '\0';
+		gl_options.last = "";
+		return 0;
+	case 's':
+		gl_options.single = 1;
+		return 0;
+	case 'q':
+		if (my_strlen(optarg) > MENU_SEARCH_MAX)
+			return mistake("menu: the query is longer than "
+				       TEXT_OF(MENU_SEARCH_MAX) " bytes\n");
+		gl_options.query = optarg;
+		return 0;
+	case 'f':
+		gl_options.filter = optarg;
+		return 0;
+	case HEADER:
+		gl_options.header = *optarg ? optarg : NULL;
+		return 0;
+	case 'c':
+		if (!status_of(optarg, &gl_options.cancel_status))
+			return mistake("menu: the cancel status is a "
+				       "number from 0 to 255\n");
+		return 0;
+	case HELP:
+		usage(1);
+		return -1 - 0;
+	case VERSION:
+		put_text(1, "menu " CHATKIT_VERSION "\n");
+		return -1 - 0;
+	case ':':
+		put_text(2, "menu: a value is missing after ");
+		put_text(2, argv[optind - 1]);
+		put_text(2, "\n");
+		return mistake(NULL);
+	default:
+		refuse_option(argv[optind - 1]);
+		return mistake(NULL);
+	}
+}
+
+}
+
 int parse_options(int argc, char **argv)
 {
-	enum { HELP = 256, VERSION };
 	static const struct option longs[] = {
 		{"lines", no_argument, NULL, 'n'},
 		{"null", no_argument, NULL, '0'},
+		{"single", no_argument, NULL, 's'},
+		{"query", required_argument, NULL, 'q'},
+		{"filter", required_argument, NULL, 'f'},
+		{"header", required_argument, NULL, HEADER},
 		{"cancel-status", required_argument, NULL, 'c'},
 		{"help", no_argument, NULL, HELP},
 		{"version", no_argument, NULL, VERSION},
+		{"read0", no_argument, NULL, READ0},
+		{"print0", no_argument, NULL, PRINT0},
 		{NULL, 0, NULL, 0},
 	};
+	/* '+': the options end at the first word, so that a word taken
+	 * from a listing that begins with '-' is not read as an option;
+	 * ':': a missing value is told apart from an unknown option. */
+	static const char shorts[] = "+:" SHORT_OPTIONS;
 	int c;
 
 	/* The messages name the program as its users call it, not by the
 	 * path it was started with. */
 	opterr = 0;
-	/* '+': the options end at the first word, so that a word taken
-	 * from a listing that begins with '-' is not read as an option. */
-	while ((c = getopt_long(argc, argv, "+:n0c:", longs, NULL)) != -1) {
-		switch (c) {
-		case 'n':
-			gl_options.after = '\n';
-			gl_options.last = "";
-			break;
-		case '0':
-			gl_options.after = '\0';
-			gl_options.last = "";
-			break;
-		case 'c':
-			if (!status_of(optarg, &gl_options.cancel_status)) {
-				put_text(2, "menu: the cancel status is a number "
-				       "from 0 to 255\n");
-				usage(2);
-				return -1 - 2;
-			}
-			break;
-		case HELP:
-			usage(1);
-			return -1 - 0;
-		case VERSION:
-			put_text(1, "menu " CHATKIT_VERSION "\n");
-			return -1 - 0;
-		case ':':
-			put_text(2, "menu: a value is missing after ");
-			put_text(2, argv[optind - 1]);
-			put_text(2, "\n");
-			usage(2);
-			return -1 - 2;
-		default:
-			put_text(2, "menu: unknown option ");
-			if (optopt) {
-				char name[] = {'-', (char)optopt, '\0'};
+	while ((c = getopt_long(argc, argv, shorts, longs, NULL)) != -1) {
+		int taken = take_option(c, argv);
 
-				put_text(2, name);
-			} else {
-				put_text(2, argv[optind - 1]);
-			}
-			put_text(2, "\n");
-			usage(2);
-			return -1 - 2;
-		}
+		if (taken)
+			return taken;
 	}
 	return optind;
 }

@@ -24,11 +24,22 @@ void put_text(int fd, const char *text);
 
 /* What the command line asks for. The result of Enter is the text of each
  * picked word followed by the byte after, then last; Escape ends with
- * cancel_status. */
+ * cancel_status. The words of standard input end at input_end: '\n'
+ * (lines), or '\0' (-0, --read0). */
 typedef struct menu_options {
 	char after;
 	const char *last;
 	int cancel_status;
+	char input_end;
+	/* -s: Enter writes the word under the cursor alone, and no word is
+	 * selected. query (-q) is the search to start with, NULL for none;
+	 * filter (-f), when not NULL, is a search to write the words it
+	 * shows with, without a terminal; header (--header), when not NULL,
+	 * is shown on the top row. */
+	int single;
+	const char *query;
+	const char *filter;
+	const char *header;
 } menu_options;
 
 extern menu_options gl_options;
@@ -43,6 +54,13 @@ int parse_options(int argc, char **argv);
 
 /* Writes the whole usage on descriptor fd. */
 void usage(int fd);
+
+/* Reads all the words, then writes every one that the search
+ * gl_options.filter shows (with -s the first of them alone) as the picked
+ * words are written, and ends the process as finish(1) does. Returns
+ * only when no word is shown (nothing written), 1; or when reading or
+ * memory fails, 1 with a message. */
+int run_filter(void);
 
 /* ---- words ---- */
 
@@ -95,6 +113,41 @@ extern sigset_t gl_key_wait;
  * taking the terminal writes before any drawing. */
 void enter_screen(void);
 
+/* ---- the frame: the program's drawing ---- */
+
+/* The program draws through the frame: the bytes of one change of the
+ * screen are gathered and written at once by frame_flush, or whenever
+ * MENU_FRAME_SIZE bytes are in; the described routines keep their own
+ * one write per byte. The frame also knows which marks (underline,
+ * standout) are on, so that none is started or ended without need. */
+#define MENU_FRAME_SIZE 65536
+
+/* Adds one byte (the output routine given to tputs); returns c. */
+int frame_byte(int c);
+
+/* Adds the bytes of text as they are. */
+void frame_text(const char *text);
+
+/* Adds the capability string cap, when it is not NULL. */
+void frame_cap(const char *cap);
+
+/* Adds the clearing of the screen (cl). */
+void frame_clear(void);
+
+/* Adds a move to column x of row y (cm). */
+void frame_goto(int x, int y);
+
+/* Puts the marks that follow to under (underline) and stand (standout),
+ * adding only what changes. */
+void frame_marks(int under, int stand);
+
+/* Adds text as put_word draws it in columns columns (< 0: whole);
+ * returns the columns it takes. */
+int frame_word(const char *text, int columns);
+
+/* Ends the marks and writes all that is gathered. */
+void frame_flush(void);
+
 /* ---- the scrolling view ---- */
 
 /* What the screen shows. The words shown are shown[0] to shown[nshown - 1],
@@ -104,9 +157,10 @@ void enter_screen(void);
  * columns of rows words each, in order; column left is the first on the
  * screen. status is 1 when the window's bottom row is the status row
  * (position, search line), which happens when the words do not all fit
- * in the whole window or when a search is on. too_small is 1 when the
- * window cannot show one cut word. search holds search_length bytes, the
- * filter; editing is 1 while the search line takes the keys. */
+ * in the whole window or when a search is on. top is 1 when the top row
+ * is the header's, and the words start on the row below. too_small is 1
+ * when the window cannot show one cut word. search holds search_length
+ * bytes, the filter; editing is 1 while the search line takes the keys. */
 #define MENU_SEARCH_MAX 256
 typedef struct menu_view {
 	int *shown;
@@ -117,6 +171,7 @@ typedef struct menu_view {
 	int height;
 	int left;
 	int status;
+	int top;
 	int too_small;
 	int editing;
 	int search_length;
@@ -128,6 +183,25 @@ extern menu_view gl_view;
 /* The element at place p of the shown words (0 <= p < nshown). */
 int view_at(int p);
 
+/* ---- its layout (view_layout.cpp) ---- */
+
+/* How many columns the shown words take, rows of them each. */
+int view_columns(void);
+
+/* The screen columns that column c takes: its widest word's width, at
+ * most all of the window but its last column (a wider word is cut). */
+int view_column_width(int c);
+
+/* The last column on the screen when column left is the first. */
+int view_last_visible(void);
+
+/* Scrolls by whole columns, as little as it takes, so that the cursor's
+ * column is on the screen. */
+void view_keep_cursor_visible(void);
+
+/* Reads the window size and lays the view out for it, without drawing. */
+void view_lay_out(void);
+
 /* Reads the window size, lays the view out for it and draws it all. */
 void view_show(void);
 
@@ -136,8 +210,27 @@ void view_show(void);
  * otherwise; then draws it all. */
 void view_refilter(void);
 
+/* ---- its drawing (view_draw.cpp) ---- */
+
 /* Draws the whole screen from the view's state. */
 void view_draw(void);
+
+/* Draws element i at its place, cut to the window, with the cursor mark
+ * when cursor is set. */
+void view_draw_element(int i, bool cursor);
+
+/* Moves the terminal's cursor to column x of row y. */
+void view_go_to(int x, int y);
+
+/* Draws the cursor's place among the shown words at the right of the
+ * status row, and before it the count of selected words when there are
+ * any; returns the column where they start, or -1 when the window is too
+ * narrow for the place. */
+int view_draw_position(void);
+
+/* Draws the status row: the position, and the search line when there is
+ * a search, with the terminal's cursor at its end while it is edited. */
+void view_draw_status(void);
 
 /* How many words a first screen of the window can show at most, and one
  * more: with that many in, the first screen is drawn as it stays. */
@@ -165,33 +258,78 @@ enum menu_key {
 	KEY_ENTER,
 	KEY_ESCAPE,
 	KEY_SEARCH,
-	KEY_BACKSPACE
+	KEY_BACKSPACE,
+	KEY_TAB,          /* select or deselect, then move on */
+	KEY_BACK_TAB,     /* select or deselect, then move back */
+	KEY_SELECT_ALL,   /* of the words shown */
+	KEY_DESELECT_ALL,
+	KEY_INVERT,
+	KEY_REDRAW,
+	KEY_INTERRUPT,
+	KEY_SUSPEND
 };
 
 /* Which key the NUL-terminated bytes of one key are; length is their
  * number (a key may hold a NUL byte). */
 enum menu_key key_of(const char *key, int length);
 
-/* Acts on one key outside the search line. */
+/* Acts on one key outside the search line (view_keys.cpp). */
 void view_key(enum menu_key k);
+
+/* Acts on the keys that work alike in the list and on the search line
+ * (Ctrl-C, Ctrl-Z, Ctrl-L, Tab, the keys of many at once): returns 1
+ * when k is one of them, else 0 and does nothing. */
+int view_any_key(enum menu_key k);
+
+/* How many words are selected, shown or not; kept by every key that
+ * selects or deselects. */
+extern int gl_selected;
+
+/* Moves the cursor to place to, with the screen starting at column left:
+ * the whole screen is drawn when it scrolls, else only the two words
+ * that change and the position. */
+void view_move_to(int to, int left);
 
 /* ---- the search line ---- */
 
-/* Opens the search line on the filter in force. */
-void search_open(void);
+/* Opens the search line on the filter in force; key, when not NULL, is
+ * a printable key typed in the list, which the search line takes as its
+ * first. */
+void search_open(const char *key);
 
-/* Acts on one key on the search line: bytes narrow the filter, Backspace
- * takes back the last character, Enter and the arrows close the line and
- * keep the filter (an arrow moves as well), Escape clears the filter and
- * closes the line. */
+/* Whether the byte c, typed in the list as a key of its own, opens the
+ * search line with it: a printable one that is no key of the menu. */
+int search_opens(unsigned char c);
+
+/* Starts the search with the NUL-terminated query (NULL: none, at most
+ * MENU_SEARCH_MAX bytes) and shows the words it shows, without drawing
+ * them. */
+void search_start(const char *query);
+
+/* Clears the search in force, closes the search line, and draws the
+ * view with every word shown. */
+void search_clear(void);
+
+/* Acts on one key on the search line (view_any_key has had its turn):
+ * bytes extend the search (a character that would not fit whole in
+ * MENU_SEARCH_MAX bytes is dropped), Backspace takes back the last
+ * character, Enter and the moving keys close the line and keep the search
+ * (a moving key moves as well; with -s, Enter with a word shown picks
+ * it), Escape clears the search and closes the line. */
 void search_key(enum menu_key k, const char *key);
 
-/* Whether text holds the search text (ASCII letters of either case). */
+/* Whether the search in force shows text (search_match). */
 int search_holds(const char *text);
 
 /* Draws the search line at the start of the bottom row, in at most
  * columns columns; returns the column after it. */
 int search_draw(int columns);
+
+/* ---- time ---- */
+
+/* The monotonic clock in milliseconds: every wait and every interval of
+ * the program is measured by it. */
+long long now_ms(void);
 
 /* ---- keys ---- */
 

@@ -12,7 +12,7 @@ namespace {
 /* How long the rest of an escape sequence may take after its ESC: a
  * terminal sends a key's sequence in one write, and Escape alone must end
  * the menu within a tenth of a second of the key. */
-const long sequence_wait_ns = 50000000;
+const long long sequence_wait_ms = 50;
 
 struct named_key {
 	const char *bytes;
@@ -31,6 +31,29 @@ const named_key fixed_keys[] = {
 	{"\x1b[1~", KEY_HOME},    {"\x1b[7~", KEY_HOME},
 	{"\x1b[F", KEY_END},      {"\x1bOF", KEY_END},
 	{"\x1b[4~", KEY_END},     {"\x1b[8~", KEY_END},
+	{"\x1b[Z", KEY_BACK_TAB},
+	/* Alt and a letter, for a terminal multiplexer that keeps the
+	 * control key of the same letter for itself. */
+	{"\x1b" "a", KEY_SELECT_ALL},   {"\x1b" "A", KEY_SELECT_ALL},
+	{"\x1b" "d", KEY_DESELECT_ALL}, {"\x1b" "D", KEY_DESELECT_ALL},
+	{"\x1bt", KEY_INVERT},       {"\x1bT", KEY_INVERT},
+};
+
+/* The control keys: none of them is one that a terminal keeps for
+ * itself while its signal keys are off (Ctrl-S and Ctrl-Q stay flow
+ * control where the caller has it on). */
+const struct {
+	char byte;
+	enum menu_key key;
+} control_keys[] = {
+	{'\n', KEY_ENTER},         {'\x1b', KEY_ESCAPE},
+	{' ', KEY_SPACE},          {'/', KEY_SEARCH},
+	{'\x7f', KEY_BACKSPACE},   {'\b', KEY_BACKSPACE},
+	{'\t', KEY_TAB},           {'\x03', KEY_INTERRUPT},
+	{'\x1a', KEY_SUSPEND},     {'\x0c', KEY_REDRAW},
+	{'\x0e', KEY_DOWN},        {'\x10', KEY_UP},
+	{'\x01', KEY_SELECT_ALL},  {'\x04', KEY_DESELECT_ALL},
+	{'\x14', KEY_INVERT},
 };
 
 /* The entry's own strings for the keys, where it has them. */
@@ -57,8 +80,12 @@ void act(const char *key, int length)
 {
 	enum menu_key k = key_of(key, length);
 
+	if (view_any_key(k))
+		return;
 	if (gl_view.editing)
 		search_key(k, key);
+	else if (k == KEY_BYTE && search_opens((unsigned char)key[0]))
+		search_open(key);
 	else
 		view_key(k);
 }
@@ -93,21 +120,10 @@ int take_keys(char *buf, int have, bool flush)
 enum menu_key key_of(const char *key, int length)
 {
 	if (length == 1) {
-		switch (key[0]) {
-		case '\n':
-			return KEY_ENTER;
-		case '\x1b':
-			return KEY_ESCAPE;
-		case ' ':
-			return KEY_SPACE;
-		case '/':
-			return KEY_SEARCH;
-		case '\x7f':
-		case '\b':
-			return KEY_BACKSPACE;
-		default:
-			return KEY_BYTE;
-		}
+		for (const auto &c : control_keys)
+			if (key[0] == c.byte)
+				return c.key;
+		return KEY_BYTE;
 	}
 	for (const named_key &k : fixed_keys)
 		if (!strcmp(key, k.bytes))
@@ -118,6 +134,38 @@ enum menu_key key_of(const char *key, int length)
 	return KEY_NONE;
 }
 
+namespace {
+
+/* Draws afresh after a continue or a resize, caught while waiting. */
+void draw_again(void)
+{
+	if (gl_taken_again) {
+		gl_taken_again = 0;
+		gl_resized = 0;
+		enter_screen();
+		view_show();
+	} else if (gl_resized) {
+		gl_resized = 0;
+		view_show();
+	}
+}
+
+/* Takes the words that have come in; a failure ends the menu. */
+void take_input(void)
+{
+	int from = gl_env.count;
+
+	if (take_more_words() < 0) {
+		frame_flush();
+		restore_term();
+		fail_words();
+		exit(1);
+	}
+	view_more(from);
+}
+
+}
+
 void read_keys(void)
 {
 	static const int between_keys[] = {SIGWINCH, SIGTSTP, SIGCONT};
@@ -126,7 +174,7 @@ void read_keys(void)
 	 * sequence kept from one read for the next. */
 	char buf[256];
 	int have = 0;
-	struct timespec deadline = {0, 0};
+	long long deadline = 0;
 
 	load_entry_keys();
 	/* Resizes, stops and continues are taken only while waiting for a
@@ -137,54 +185,32 @@ void read_keys(void)
 	sigprocmask(SIG_SETMASK, &drawing, NULL);
 	for (;;) {
 		struct pollfd in[2] = {{0, POLLIN, 0}, {gl_input, POLLIN, 0}};
-		struct timespec rest = {0, 0};
+		long long rest = deadline - now_ms();
+		struct timespec wait = {(time_t)(rest / 1000),
+					(long)(rest % 1000 * 1000000)};
 		int ready;
 		ssize_t n;
 
-		if (gl_taken_again) {
-			gl_taken_again = 0;
-			gl_resized = 0;
-			enter_screen();
-			view_show();
-		} else if (gl_resized) {
-			gl_resized = 0;
-			view_show();
-		}
+		draw_again();
+		/* What the keys, the words and the signals changed reaches
+		 * the terminal before the wait. */
+		frame_flush();
 		/* The wait for the rest of a sequence runs from its last
-		 * byte, whatever else comes in meanwhile (the words). */
-		if (have) {
-			struct timespec now;
-
-			clock_gettime(CLOCK_MONOTONIC, &now);
-			rest.tv_sec = deadline.tv_sec - now.tv_sec;
-			rest.tv_nsec = deadline.tv_nsec - now.tv_nsec;
-			if (rest.tv_nsec < 0) {
-				rest.tv_nsec += 1000000000;
-				rest.tv_sec--;
-			}
-			/* No more of the sequence came: ESC was Escape, the
-			 * rest an unknown key. */
-			if (rest.tv_sec < 0) {
-				have = take_keys(buf, have, true);
-				continue;
-			}
+		 * byte, whatever else comes in meanwhile (the words); when
+		 * no more of it came, ESC was Escape, the rest an unknown
+		 * key. */
+		if (have && rest < 0) {
+			have = take_keys(buf, have, true);
+			continue;
 		}
-		ready = ppoll(in, gl_input >= 0 ? 2 : 1, have ? &rest : NULL,
+		ready = ppoll(in, gl_input >= 0 ? 2 : 1, have ? &wait : NULL,
 			      &gl_key_wait);
 		if (ready < 0 && errno == EINTR)
 			continue;
 		if (ready < 0)
 			return;
-		if (gl_input >= 0 && in[1].revents) {
-			int from = gl_env.count;
-
-			if (take_more_words() < 0) {
-				restore_term();
-				fail_words();
-				exit(1);
-			}
-			view_more(from);
-		}
+		if (gl_input >= 0 && in[1].revents)
+			take_input();
 		if (!in[0].revents)
 			continue;
 		n = read(0, buf + have, sizeof buf - (size_t)have);
@@ -193,13 +219,6 @@ void read_keys(void)
 		if (n <= 0)
 			return;
 		have = take_keys(buf, have + (int)n, false);
-		if (have) {
-			clock_gettime(CLOCK_MONOTONIC, &deadline);
-			deadline.tv_nsec += sequence_wait_ns;
-			if (deadline.tv_nsec >= 1000000000) {
-				deadline.tv_nsec -= 1000000000;
-				deadline.tv_sec++;
-			}
-		}
+		deadline = now_ms() + sequence_wait_ms;
 	}
 }

@@ -9,35 +9,31 @@ namespace {
  * caller frees one pointer. */
 char **split_lines(char *text, size_t size, int *count)
 {
+	size_t lines = count_lines(text, size, '\n');
 	size_t words = 0;
-	size_t i;
 	char **vector;
 	char *copy;
-	char *line;
+	char *end;
 
-	for (i = 0; i < size; i++)
-		if (text[i] != '\n' && (i == 0 || text[i - 1] == '\n'))
-			words++;
-	if (words > (size_t)0x7fffffff - 1) {
+	if (lines > (size_t)0x7fffffff - 1) {
 		errno = ENOMEM;
 		return NULL;
 	}
-	vector = (char **)malloc((words + 1) * sizeof *vector + size + 1);
+	vector = (char **)malloc((lines + 1) * sizeof *vector + size + 1);
 	if (!vector)
 		return NULL;
-	copy = (char *)(vector + words + 1);
+	copy = (char *)(vector + lines + 1);
 	memcpy(copy, text, size);
 	copy[size] = '\0';
-	words = 0;
-	line = copy;
-	for (i = 0; i <= size; i++) {
-		if (i < size && copy[i] != '\n')
-			continue;
-		copy[i] = '\0';
+	end = copy + size;
+	for (char *line = copy; line < end;) {
+		int plain;
+		char *stop = cut_line(line, end, '\n', &plain);
+
 		/* A line that starts with a NUL byte is empty as a word. */
 		if (*line)
 			vector[words++] = line;
-		line = copy + i + 1;
+		line = stop + 1;
 	}
 	vector[words] = NULL;
 	*count = (int)words;

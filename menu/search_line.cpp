@@ -1,49 +1,59 @@
 #include <stdlib.h>
+#include <string.h>
 #include <termcap.h>
 #include "my.h"
 #include "program.h"
 
 namespace {
 
-unsigned char lower(unsigned char c)
-{
-	return c >= 'A' && c <= 'Z' ? (unsigned char)(c + ('a' - 'A')) : c;
-}
+/* The search in force, made from gl_view.search whenever it changes. */
+menu_search compiled;
 
-/* Sets the shown words by the search text. Narrowing (a byte added)
- * looks only at the words shown already: a word that lacks the shorter
- * text lacks the longer one too. */
+/* The bytes still to come of a character that the search line had no
+ * room for: they are dropped with it, so that the line never ends in
+ * part of a character. */
+int dropping;
+
+/* Sets the shown words by the search text. Narrowing looks only at the
+ * words shown already: a word that the shorter search hides, the longer
+ * one hides too. */
 void filter(bool narrowing)
 {
+	menu_search next;
 	int from = narrowing && gl_view.shown ? gl_view.nshown : gl_env.count;
-	int *next;
+	int *shown;
 	int n = 0;
 
-	if (gl_view.search_length == 0) {
+	/* Out of memory, the filter stays as it was: wider, not wrong. */
+	if (search_compile(&next, gl_view.search,
+			   (size_t)gl_view.search_length) < 0)
+		return;
+	search_free(&compiled);
+	compiled = next;
+	if (compiled.count == 0) {
 		free(gl_view.shown);
 		gl_view.shown = NULL;
 		gl_view.nshown = gl_env.count;
 		return;
 	}
-	next = (int *)malloc(sizeof *next * (size_t)(from > 0 ? from : 1));
-	/* Out of memory, the filter stays as it was: wider, not wrong. */
-	if (!next)
+	shown = (int *)malloc(sizeof *shown * (size_t)(from > 0 ? from : 1));
+	if (!shown)
 		return;
 	for (int k = 0; k < from; k++) {
 		int i = narrowing && gl_view.shown ? gl_view.shown[k] : k;
 
 		if (search_holds(gl_env.elements[i].text))
-			next[n++] = i;
+			shown[n++] = i;
 	}
 	free(gl_view.shown);
-	gl_view.shown = next;
+	gl_view.shown = shown;
 	gl_view.nshown = n;
 }
 
 void close_line(void)
 {
 	gl_view.editing = 0;
-	tputs(gl_env.vi, 1, my_termprint);
+	frame_cap(gl_env.vi);
 }
 
 /* Takes back the last character: in a multibyte locale, the bytes that
@@ -62,31 +72,79 @@ void take_back(void)
 	gl_view.search[n] = '\0';
 }
 
+/* The bytes of the UTF-8 character that the byte c starts, 1 for any
+ * other byte. */
+int char_bytes(unsigned char c)
+{
+	if (MB_CUR_MAX == 1 || c < 0xc0)
+		return 1;
+	return c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+}
+
+/* Adds the byte c to the search text, when the character it belongs to
+ * fits whole. */
+void add_byte(char c)
+{
+	unsigned char b = (unsigned char)c;
+	bool narrows;
+
+	if (dropping > 0 && (b & 0xc0) == 0x80 && MB_CUR_MAX > 1) {
+		dropping--;
+		return;
+	}
+	dropping = 0;
+	/* No word holds a NUL byte, and the search text is a string. */
+	if (!c)
+		return;
+	if (gl_view.search_length + char_bytes(b) > MENU_SEARCH_MAX) {
+		dropping = char_bytes(b) - 1;
+		return;
+	}
+	narrows = search_narrows(gl_view.search, (size_t)gl_view.search_length, c);
+	gl_view.search[gl_view.search_length++] = c;
+	gl_view.search[gl_view.search_length] = '\0';
+	filter(narrows);
+	view_refilter();
+}
+
 }
 
 int search_holds(const char *text)
 {
-	const unsigned char *t = (const unsigned char *)text;
-	const unsigned char *s = (const unsigned char *)gl_view.search;
-	unsigned char first = lower(s[0]);
-
-	for (; *t; t++) {
-		int k;
-
-		if (lower(*t) != first)
-			continue;
-		for (k = 1; s[k] && lower(t[k]) == lower(s[k]); k++)
-			;
-		if (!s[k])
-			return 1;
-	}
-	return 0;
+	return search_match(&compiled, text, strlen(text));
 }
 
-void search_open(void)
+int search_opens(unsigned char c)
+{
+	return c > ' ' && c != 0x7f;
+}
+
+void search_open(const char *key)
 {
 	gl_view.editing = 1;
-	view_show();
+	dropping = 0;
+	if (key)
+		add_byte(key[0]);
+	else
+		view_show();
+}
+
+void search_start(const char *query)
+{
+	if (!query)
+		return;
+	gl_view.search_length = (int)strlen(query);
+	memcpy(gl_view.search, query, (size_t)gl_view.search_length + 1);
+	filter(false);
+}
+
+void search_clear(void)
+{
+	close_line();
+	gl_view.search_length = 0;
+	gl_view.search[0] = '\0';
+	filter(false);
+	view_refilter();
 }
 
 void search_key(enum menu_key k, const char *key)
@@ -94,6 +152,10 @@ void search_key(enum menu_key k, const char *key)
 	switch (k) {
 	case KEY_ENTER:
 		close_line();
+		/* With one pick, Enter on the search line picks, as the
+		 * search is there to find the one word. */
+		if (gl_options.single && gl_view.nshown > 0)
+			view_key(KEY_ENTER);
 		view_show();
 		return;
 	case KEY_UP:
@@ -109,16 +171,13 @@ void search_key(enum menu_key k, const char *key)
 		view_key(k);
 		return;
 	case KEY_ESCAPE:
-		close_line();
-		gl_view.search_length = 0;
-		gl_view.search[0] = '\0';
-		filter(false);
-		view_refilter();
+		search_clear();
 		return;
 	case KEY_BACKSPACE:
 		if (gl_view.search_length == 0)
 			return;
 		take_back();
+		dropping = 0;
 		filter(false);
 		view_refilter();
 		return;
@@ -127,19 +186,13 @@ void search_key(enum menu_key k, const char *key)
 	default:
 		break;
 	}
-	/* No word holds a NUL byte, and the search text is a string. */
-	if (!key[0] || gl_view.search_length == MENU_SEARCH_MAX)
-		return;
-	gl_view.search[gl_view.search_length++] = key[0];
-	gl_view.search[gl_view.search_length] = '\0';
-	filter(true);
-	view_refilter();
+	add_byte(key[0]);
 }
 
 int search_draw(int columns)
 {
 	if (columns < 1)
 		return 0;
-	my_char('/');
-	return 1 + draw_cut(gl_view.search, columns - 1);
+	frame_byte('/');
+	return 1 + (columns > 1 ? frame_word(gl_view.search, columns - 1) : 0);
 }

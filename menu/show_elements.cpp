@@ -16,12 +16,12 @@ void show_elements(void)
 
 		if (row >= (int)gl_env.win.ws_row) {
 			row = 0;
-			column = column + widest + 5;
+			column = column + widest + MENU_COLUMN_GAP;
 			widest = 0;
 		}
 		if (e->width > widest)
 			widest = e->width;
-		if (column + widest >= (int)gl_env.win.ws_col) {
+		if (!column_fits(column, widest, (int)gl_env.win.ws_col)) {
 			clear_term();
 			my_str("Please enlarge the window.");
 			gl_env.too_small = 1;

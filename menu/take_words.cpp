@@ -1,9 +1,9 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 #include <unistd.h>
 #include "program.h"
 
@@ -34,13 +34,15 @@ bool use_controlling_terminal(void)
  * point into them: a chunk is filled by reads, its whole lines become
  * elements as they come, and a line cut by the chunk's end starts the
  * next chunk. Only the bytes read cost memory, so the input costs its
- * own size and the elements 32 bytes a word.
+ * own size and the elements 32 bytes a word; a chunk that no element
+ * points into is given back.
  */
 const size_t chunk_size = 1 << 20;
 char *chunk;
 size_t room;
 size_t have;
 size_t done;
+bool chunk_has_words;
 
 bool new_chunk(void)
 {
@@ -48,41 +50,56 @@ bool new_chunk(void)
 	size_t size = chunk_size;
 	char *next;
 
-	/* A line longer than a chunk gets a chunk as large as it takes. */
+	/* A word longer than an int can count is refused before it takes
+	 * more memory. */
+	if (rest > INT_MAX) {
+		errno = EOVERFLOW;
+		return false;
+	}
+	/* A line longer than a chunk gets a chunk twice as large as it is
+	 * so far: its bytes are copied a bounded number of times each. */
 	while (size < 2 * rest + 2)
 		size *= 2;
 	next = (char *)malloc(size);
-	if (!next)
+	if (!next) {
+		errno = ENOMEM;
 		return false;
+	}
 	if (rest)
 		memcpy(next, chunk + done, rest);
-	/* A chunk that gave no word holds nothing the elements need. */
-	if (chunk && done == 0)
+	if (!chunk_has_words)
 		free(chunk);
 	chunk = next;
+	chunk_has_words = false;
 	room = size;
 	have = rest;
 	done = 0;
 	return true;
 }
 
-/* Makes elements of the whole lines read, or of all of the rest. */
-int make_words(bool all)
+/* Makes elements of the whole lines read, or of all of the rest; only
+ * the bytes from fresh on are new, so only they are searched for the
+ * last line end, and a long line costs no more than its bytes. */
+int make_words(bool all, size_t fresh)
 {
 	size_t end = have;
 	int made;
 
 	if (!all) {
-		while (end > done && chunk[end - 1] != '\n')
-			end--;
+		char *last = fresh < have ? (char *)memrchr(chunk + fresh,
+							   gl_options.input_end,
+							   have - fresh)
+					  : NULL;
+
+		end = last ? (size_t)(last - chunk) + 1 : done;
 	}
 	if (end == done)
 		return 0;
-	made = add_lines(chunk + done, end - done);
-	if (made < 0) {
-		errno = ENOMEM;
+	made = add_words(chunk + done, end - done, gl_options.input_end);
+	if (made < 0)
 		return -1;
-	}
+	if (made > 0)
+		chunk_has_words = true;
 	done = end;
 	return made;
 }
@@ -107,33 +124,37 @@ int take_more_words(void)
 		return -1;
 	if (n > 0) {
 		have += (size_t)n;
-		return make_words(false);
+		return make_words(false, have - (size_t)n);
 	}
-	made = make_words(true);
+	made = make_words(true, have);
 	close(gl_input);
 	gl_input = -1;
+	if (made >= 0 && !chunk_has_words) {
+		free(chunk);
+		chunk = NULL;
+		room = have = done = 0;
+	}
 	return made;
 }
 
 void fail_words(void)
 {
-	put_text(2, errno == ENOMEM ? "menu: out of memory\n"
-			    : "menu: cannot read the words\n");
+	if (errno == ENOMEM)
+		put_text(2, "menu: out of memory\n");
+	else if (errno == EOVERFLOW)
+		put_text(2, "menu: a word is longer than 2147483647 bytes\n");
+	else
+		put_text(2, "menu: cannot read the words\n");
 }
 
 int fill_screen_words(int want)
 {
-	struct timespec start;
+	long long start = now_ms();
 
-	clock_gettime(CLOCK_MONOTONIC, &start);
 	while (gl_input >= 0 && gl_env.count < want) {
 		struct pollfd in = {gl_input, POLLIN, 0};
-		struct timespec now;
-		long waited;
+		long long waited = now_ms() - start;
 
-		clock_gettime(CLOCK_MONOTONIC, &now);
-		waited = (now.tv_sec - start.tv_sec) * 1000 +
-			 (now.tv_nsec - start.tv_nsec) / 1000000;
 		if (waited >= MENU_FIRST_SCREEN_WAIT_MS)
 			break;
 		if (poll(&in, 1, (int)(MENU_FIRST_SCREEN_WAIT_MS - waited)) == 0)
@@ -160,7 +181,7 @@ int take_words(int count, char **words)
 			fail_words();
 			return 1;
 		}
-		/* The first word decides between a menu and the usage; the
+		/* The first word decides whether there is a menu at all; the
 		 * rest comes while the menu is on the screen. */
 		while (gl_input >= 0 && gl_env.count == 0)
 			if (take_more_words() < 0) {
@@ -168,11 +189,18 @@ int take_words(int count, char **words)
 				return 1;
 			}
 	}
-	if (gl_env.count == 0) {
+	/* Nothing given at all is a mistake in the command; an input that
+	 * holds no word is not, and is told in one line. */
+	if (gl_env.count == 0 && count == 0 && from_terminal) {
 		usage(2);
 		return 2;
 	}
-	if (!from_terminal && !use_controlling_terminal()) {
+	if (gl_env.count == 0) {
+		put_text(2, "menu: no word to choose from\n");
+		return 1;
+	}
+	/* A filter needs no terminal: it may run where there is none. */
+	if (!from_terminal && !gl_options.filter && !use_controlling_terminal()) {
 		put_text(2, "menu: no controlling terminal\n");
 		return 1;
 	}

@@ -14,8 +14,9 @@ int word_width(const char *text)
 	 * neither take long nor overflow. */
 	while (left > 0 && width <= MENU_WIDTH_MAX) {
 		size_t used;
+		int control;
 
-		width += char_cells(p, left, &state, &used);
+		width += char_cells(p, left, &state, &used, &control);
 		p += used;
 		left -= used;
 	}

@@ -8,8 +8,16 @@
 //     written and time, for a move within the columns shown and for a
 //     scroll by one column, beside the first screen's drawing.
 //  3. How long Escape alone takes to end the menu.
+//  4. 20 PageDowns over 100,000 words in a 300x100 pty: CPU time and
+//     bytes a PageDown against one screen, beside fzf --layout=reverse
+//     (so that its PageDown moves a page too).
+//  5. One word of 16 MiB: the time to load it, and to write it on Enter
+//     into a pipe; one line of 64 MiB against 64 MiB of short lines.
+//  6. `yes | menu` and `yes '' | menu`: memory once 40 MB are read,
+//     beside fzf.
 //
-// usage: bench_menu [LINES]   (1000000 by default)
+// usage: bench_menu [LINES]   (1000000 by default); BENCH_MENU_ONLY=46
+// runs parts 4 and 6 alone.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -42,11 +50,12 @@ struct child {
 };
 
 // Starts argv in a new pty of rows x cols as its controlling terminal,
-// its standard input a pipe that a thread fills with input; TERM as
-// given, TERMINFO as the caller's.
+// its standard input a pipe that a thread fills with input (and closes,
+// unless keep_open); TERM as given, TERMINFO as the caller's. Standard
+// output is the pty, or out when it is not -1.
 child start(std::vector<std::string> argv, const std::string &input,
 	    unsigned short rows, unsigned short cols, const char *term,
-	    std::thread *feeder)
+	    std::thread *feeder, int out = -1, bool keep_open = false)
 {
 	child c;
 	struct winsize ws = {rows, cols, 0, 0};
@@ -68,7 +77,7 @@ child start(std::vector<std::string> argv, const std::string &input,
 		setsid();
 		ioctl(slave, TIOCSCTTY, 0);
 		dup2(in[0], 0);
-		dup2(slave, 1);
+		dup2(out >= 0 ? out : slave, 1);
 		// fzf draws on its standard error.
 		dup2(slave, 2);
 		close(in[0]);
@@ -85,7 +94,7 @@ child start(std::vector<std::string> argv, const std::string &input,
 	close(in[0]);
 	close(slave);
 	int w = in[1];
-	*feeder = std::thread([w, &input] {
+	*feeder = std::thread([w, &input, keep_open] {
 		size_t at = 0;
 		while (at < input.size()) {
 			ssize_t n = write(w, input.data() + at, input.size() - at);
@@ -93,7 +102,11 @@ child start(std::vector<std::string> argv, const std::string &input,
 				break;
 			at += (size_t)n;
 		}
-		close(w);
+		// Kept open, the pipe ends with the process.
+		if (!keep_open)
+			close(w);
+		else
+			fcntl(w, F_SETFD, FD_CLOEXEC);
 	});
 	return c;
 }
@@ -352,8 +365,7 @@ void arrow_keys()
 	printf("  Right past the last column (scroll by one): %.0f bytes "
 	       "(%.2f of the first screen), median %.3f ms\n",
 	       scroll_bytes, scroll_bytes / (double)first, median(scroll_ms));
-	printf("  writes to the terminal over these keys: %ld for %zu bytes "
-	       "(one byte each)\n",
+	printf("  writes to the terminal over these keys: %ld for %zu bytes\n",
 	       syscw1 - syscw0, bytes1 - bytes0);
 	end(c, feeder);
 }
@@ -385,13 +397,239 @@ void escape_latency()
 
 }
 
+// The CPU time that every thread of pid has taken, in ms.
+double cpu_ms(pid_t pid)
+{
+	std::string dir = "/proc/" + std::to_string(pid) + "/task";
+	double total = 0;
+	std::vector<std::string> tasks;
+	FILE *ls = popen(("ls " + dir).c_str(), "r");
+	char name[64];
+
+	while (ls && fgets(name, sizeof name, ls)) {
+		name[strcspn(name, "\n")] = '\0';
+		tasks.push_back(name);
+	}
+	if (ls)
+		pclose(ls);
+	for (auto &t : tasks) {
+		FILE *f = fopen((dir + "/" + t + "/schedstat").c_str(), "r");
+		unsigned long long ns = 0;
+		if (f && fscanf(f, "%llu", &ns) == 1)
+			total += (double)ns / 1e6;
+		if (f)
+			fclose(f);
+	}
+	return total;
+}
+
+// 4. 20 PageDowns over 100,000 words in a 300x100 pty.
+void page_downs()
+{
+	const int count = 100000;
+	const int pages = 20;
+	const std::string input = lines(count, "w%06d\n");
+	std::thread feeder;
+	child c = start({MENU_BIN}, input, 100, 300, "xterm", &feeder);
+	auto pos = [&](int p) {
+		char t[32];
+		snprintf(t, sizeof t, "%6d/%d", p, count);
+		return std::string(t);
+	};
+	if (!wait_for(c, pos(1))) {
+		printf("menu: no first screen\n");
+		return;
+	}
+	drain(c, 300);
+	size_t clear = c.screen.rfind("\x1b[H\x1b[2J");
+	size_t screen_bytes = c.screen.size() - clear;
+	long writes0 = proc_field(c.pid, "io", "syscw:");
+	double cpu0 = cpu_ms(c.pid);
+	size_t from = c.screen.size();
+	// 99 rows of words; columns of 7 and a gap of 5: 25 on the screen.
+	int p = 1;
+	for (int k = 0; k < pages; k++) {
+		size_t at = c.screen.size();
+		if (write(c.master, "\x1b[6~", 4) != 4 ||
+		    !wait_for(c, pos(p + 25 * 99), at)) {
+			printf("menu: PageDown %d not drawn\n", k + 1);
+			end(c, feeder);
+			return;
+		}
+		p += 25 * 99;
+	}
+	double cpu = cpu_ms(c.pid) - cpu0;
+	double per_page = (double)(c.screen.size() - from) / pages;
+	long writes = proc_field(c.pid, "io", "syscw:") - writes0;
+	end(c, feeder);
+	printf("menu, 100000 words, 300x100, 20 PageDowns: CPU %.1f ms in all; "
+	       "%.0f bytes a PageDown in %.1f writes; the first screen %zu "
+	       "bytes (ratio %.3f), the window %d cells (ratio %.3f)\n",
+	       cpu, per_page, (double)writes / pages, screen_bytes,
+	       per_page / (double)screen_bytes, 300 * 100,
+	       per_page / (300.0 * 100.0));
+	if (!have_fzf()) {
+		printf("fzf: not installed, no comparison\n");
+		return;
+	}
+	child f = start({"fzf", "-m", "--layout=reverse"}, input, 100, 300,
+			"xterm", &feeder);
+	if (!wait_for(f, "100000/100000")) {
+		printf("fzf: no first screen\n");
+		end(f, feeder);
+		return;
+	}
+	drain(f, 300);
+	cpu0 = cpu_ms(f.pid);
+	from = f.screen.size();
+	// fzf draws nothing to wait for by name: each PageDown is taken as
+	// drawn once its output has come and stopped for 100 ms.
+	for (int k = 0; k < pages; k++) {
+		size_t at = f.screen.size();
+		if (write(f.master, "\x1b[6~", 4) != 4)
+			break;
+		wait_for(f, "w0", at);
+		drain(f, 100);
+	}
+	double fzf_cpu = cpu_ms(f.pid) - cpu0;
+	double fzf_page = (double)(f.screen.size() - from) / pages;
+	end(f, feeder);
+	printf("fzf -m --layout=reverse, same: CPU %.1f ms in all (idle "
+	       "ticking included); %.0f bytes a PageDown\n",
+	       fzf_cpu, fzf_page);
+	printf("  menu / fzf CPU: %.2f\n", cpu / fzf_cpu);
+}
+
+// Runs the menu on input with its standard output a pipe; returns the ms
+// until the count shows last, and puts in *write_ms the ms from Enter
+// (keys picks the word) to the end of its output, and the bytes in *got.
+double load_and_pick(const std::string &input, const std::string &last,
+		     const char *keys, double *write_ms, size_t *got)
+{
+	int out[2];
+	if (pipe(out) != 0)
+		return -1;
+	std::thread feeder;
+	child c = start({MENU_BIN}, input, 24, 80, "xterm", &feeder, out[1]);
+	close(out[1]);
+	size_t bytes = 0;
+	std::thread reader([&] {
+		static char buf[1 << 16];
+		ssize_t n;
+		while ((n = read(out[0], buf, sizeof buf)) > 0)
+			bytes += (size_t)n;
+	});
+	double loaded = -1;
+	if (wait_for(c, last))
+		loaded = ms(clock_type::now() - c.started).count();
+	drain(c, 100);
+	auto t = clock_type::now();
+	if (write(c.master, keys, strlen(keys)) != (ssize_t)strlen(keys))
+		return -1;
+	reader.join();
+	*write_ms = ms(clock_type::now() - t).count();
+	*got = bytes;
+	int st;
+	waitpid(c.pid, &st, 0);
+	feeder.join();
+	close(out[0]);
+	close(c.master);
+	return loaded;
+}
+
+// 5. A 16 MiB word, and a 64 MiB line against 64 MiB of short lines.
+void big_words()
+{
+	double write_ms;
+	size_t got;
+	std::string word(16 << 20, 'x');
+	double loaded = load_and_pick(word + "\n", "1/1", " \r", &write_ms, &got);
+	printf("one word of 16 MiB: loaded and drawn in %.1f ms; Enter to the "
+	       "last byte written (%zu bytes, into a pipe) %.1f ms\n",
+	       loaded, got, write_ms);
+	std::string line(64 << 20, 'y');
+	line += "\n";
+	double long_ms = load_and_pick(line, "1/1", "\x1b", &write_ms, &got);
+	std::string short_lines;
+	short_lines.reserve(64 << 20);
+	int n = 0;
+	while (short_lines.size() < (64u << 20)) {
+		char w[64];
+		int k = snprintf(w, sizeof w, "short line %020d\n", n++);
+		short_lines.append(w, (size_t)k);
+	}
+	char last[32];
+	snprintf(last, sizeof last, "1/%d", n);
+	double short_ms = load_and_pick(short_lines, last, "\x1b", &write_ms, &got);
+	printf("one line of 64 MiB loaded in %.1f ms; 64 MiB in %d short lines "
+	       "in %.1f ms: ratio %.2f\n",
+	       long_ms, n, short_ms, long_ms / short_ms);
+}
+
+// Peak memory of argv once input is read, the pipe kept open as yes does.
+long memory_after(std::vector<std::string> argv, const std::string &input)
+{
+	std::thread feeder;
+	child c = start(argv, input, 24, 80, "xterm", &feeder, -1, true);
+	// Read once the pipe is empty: nothing waits in it for the reader.
+	feeder.join();
+	auto deadline = clock_type::now() + std::chrono::seconds(60);
+	for (;;) {
+		drain(c, 50);
+		long rchar = proc_field(c.pid, "io", "rchar:");
+		if (rchar >= (long)input.size() || clock_type::now() > deadline)
+			break;
+	}
+	drain(c, 300);
+	long hwm = proc_field(c.pid, "status", "VmHWM:");
+	kill(c.pid, SIGKILL);
+	int st;
+	waitpid(c.pid, &st, 0);
+	close(c.master);
+	return hwm;
+}
+
+// 6. What `yes | menu` and `yes '' | menu` hold after 40 MB.
+void yes_memory()
+{
+	std::string ys, empties(40000000, '\n');
+	for (int i = 0; i < 20000000; i++)
+		ys += "y\n";
+	long menu_y = memory_after({MENU_BIN}, ys);
+	long menu_e = memory_after({MENU_BIN}, empties);
+	printf("yes | menu, 20,000,000 lines (40 MB) read: peak %ld kB; "
+	       "yes '' | menu, 40,000,000 empty lines: peak %ld kB\n",
+	       menu_y, menu_e);
+	if (!have_fzf()) {
+		printf("fzf: not installed, no comparison\n");
+		return;
+	}
+	long fzf_y = memory_after({"fzf", "-m"}, ys);
+	long fzf_e = memory_after({"fzf", "-m"}, empties);
+	printf("fzf -m, same: peak %ld kB and %ld kB; menu / fzf: %.2f and "
+	       "%.2f\n",
+	       fzf_y, fzf_e, (double)menu_y / (double)fzf_y,
+	       (double)menu_e / (double)fzf_e);
+}
+
 int main(int argc, char **argv)
 {
 	int count = argc > 1 ? atoi(argv[1]) : 1000000;
 
 	signal(SIGPIPE, SIG_IGN);
-	first_screen(count);
-	arrow_keys();
-	escape_latency();
+	const char *only = getenv("BENCH_MENU_ONLY");
+
+	if (!only || strchr(only, '1'))
+		first_screen(count);
+	if (!only || strchr(only, '2'))
+		arrow_keys();
+	if (!only || strchr(only, '3'))
+		escape_latency();
+	if (!only || strchr(only, '4'))
+		page_downs();
+	if (!only || strchr(only, '5'))
+		big_words();
+	if (!only || strchr(only, '6'))
+		yes_memory();
 	return 0;
 }

@@ -3,7 +3,12 @@
 // what it writes on its standard output, a pipe.
 //
 // A key's effect is awaited before the next key is typed, except where
-// several keys are written at once on purpose.
+// several keys are written at once on purpose. Nothing is taken as done
+// because the menu has been quiet for a while: a test waits, within a
+// bound, for the bytes or the screen that must come, for the menu to
+// have read the keys typed (its read count in /proc), or for its end.
+// What the screen shows is played as the bytes come, so a drawing cut
+// in the middle of a sequence is simply not finished yet.
 #include <errno.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -19,6 +24,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -96,14 +102,17 @@ const std::string SO = "\x1b[7m";
 const std::string CIVIS = "\x1b[?25l";
 const std::string CNORM = "\x1b[?12l\x1b[?25h";
 const std::string CLEAR = "\x1b[H\x1b[2J";
-const std::string ENDS = "\x1b[27m\x1b[24m"; // every drawing's last bytes
+// The end of both marks, as highlight_off writes it: after every drawing
+// of an element by the described routines; the program's drawings end
+// marks only where they were on.
+const std::string ENDS = "\x1b[27m\x1b[24m";
 
-// The end of a whole layout: the last element, then the cursor element
-// once more, at (x, y).
+// The end of a whole layout by the program: the last element (without
+// a mark), then the cursor element once more, at (x, y).
 std::string layout_end(const std::string &last, int x, int y,
 		       const std::string &cursor_word)
 {
-	return last + ENDS + cup(x, y) + US + cursor_word + ENDS;
+	return last + cup(x, y) + US + cursor_word + ENDS;
 }
 
 std::string repeat(const std::string &s, int n)
@@ -206,6 +215,7 @@ struct options {
 	// Standard input is a pipe holding these bytes, and the terminal is
 	// only the controlling one.
 	const char *input = nullptr;
+	size_t input_size = 0; // its size, when it may hold NUL bytes
 	bool more_input = false; // the pipe stays open for input_more()
 	const char *output = nullptr; // a file for standard output
 	const char *locale = nullptr; // LC_ALL, the rest of the locale unset
@@ -225,6 +235,7 @@ protected:
 	int error_fd = -1;
 	int input_fd = -1; // the writing end of standard input, when kept
 	std::string screen; // everything drawn on the terminal
+	toy_terminal term;  // what it shows, played as it comes
 	std::string result; // what reached standard output
 	std::string errors; // what reached standard error
 	int status = -1;
@@ -278,6 +289,7 @@ protected:
 		pid = menu = -1;
 		master = slave = result_fd = error_fd = input_fd = -1;
 		screen.clear();
+		term = toy_terminal{};
 		result.clear();
 		errors.clear();
 	}
@@ -382,7 +394,7 @@ protected:
 		close(report[0]);
 		if (o.input) {
 			close(in[0]);
-			size_t size = strlen(o.input);
+			size_t size = o.input_size ? o.input_size : strlen(o.input);
 			ASSERT_EQ(write(in[1], o.input, size), (ssize_t)size);
 			if (o.more_input)
 				input_fd = in[1];
@@ -425,25 +437,34 @@ protected:
 		return false;
 	}
 
+	// Reads what the menu draws for at most ms milliseconds, into the
+	// screen and what it shows; false when the terminal is gone.
+	bool read_screen(int ms)
+	{
+		char buf[65536];
+		struct pollfd p = {master, POLLIN, 0};
+
+		if (poll(&p, 1, ms) <= 0)
+			return true;
+		ssize_t n = read(master, buf, sizeof buf);
+		if (n <= 0)
+			return false;
+		screen.append(buf, (size_t)n);
+		term.play(std::string(buf, (size_t)n));
+		return true;
+	}
+
 	// Reads what the menu draws until needle shows after position from.
 	bool wait_for(const std::string &needle, size_t from = 0)
 	{
 		auto deadline = clock_type::now() + patience;
-		char buf[4096];
 
 		while (screen.find(needle, from) == std::string::npos) {
 			auto left = std::chrono::duration_cast<
 				std::chrono::milliseconds>(deadline -
 							   clock_type::now());
-			if (left.count() <= 0)
+			if (left.count() <= 0 || !read_screen((int)left.count()))
 				return false;
-			struct pollfd p = {master, POLLIN, 0};
-			if (poll(&p, 1, (int)left.count()) <= 0)
-				continue;
-			ssize_t n = read(master, buf, sizeof buf);
-			if (n <= 0)
-				return false;
-			screen.append(buf, (size_t)n);
 		}
 		return true;
 	}
@@ -460,38 +481,111 @@ protected:
 			<< testing::PrintToString(screen.substr(from));
 	}
 
-	// Types a key that draws nothing, and lets the menu's read of it
-	// finish (its 0.1 s wait for a further byte) before the next key.
-	void quiet_key(const std::string &k)
+	// Reads what the menu draws until the screen shows what shown_right
+	// looks for; a screen cut in the middle of a sequence waits for the
+	// rest of it.
+	bool wait_until(const std::function<bool(const toy_terminal &)> &shown_right)
 	{
-		int queued = 1;
 		auto deadline = clock_type::now() + patience;
 
+		while (!term.ok || !shown_right(term)) {
+			if (!term.ok || clock_type::now() > deadline ||
+			    !read_screen(50))
+				return false;
+		}
+		return true;
+	}
+
+	// A count of the menu's input and output so far ("rchar" the bytes
+	// read, "syscw" the writes made); -1 once it is gone.
+	long long io_count(const std::string &field)
+	{
+		std::string path = "/proc/" + std::to_string(menu) + "/io";
+		char buf[512] = {};
+		int fd = open(path.c_str(), O_RDONLY);
+		long long n = -1;
+
+		if (fd < 0)
+			return -1;
+		if (read(fd, buf, sizeof buf - 1) > 0) {
+			const char *at = strstr(buf, (field + ": ").c_str());
+			if (at)
+				sscanf(at + field.size() + 2, "%lld", &n);
+		}
+		close(fd);
+		return n;
+	}
+
+	long long bytes_read() { return io_count("rchar"); }
+
+	// Types keys and waits until the menu has read them all (or ended),
+	// reading what it draws meanwhile.
+	void type(const std::string &k)
+	{
+		auto deadline = clock_type::now() + patience;
+		long long before = bytes_read();
+		long long now = before;
+		int queued = 1;
+
+		ASSERT_GE(before, 0) << "no /proc/" << menu << "/io";
 		ASSERT_EQ(write(master, k.data(), k.size()), (ssize_t)k.size());
-		while (queued > 0 && clock_type::now() < deadline) {
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		while ((now = bytes_read()) >= 0 &&
+		       (now < before + (long long)k.size() || queued > 0)) {
+			ASSERT_LT(clock_type::now(), deadline)
+				<< "the menu does not read its keys";
+			ASSERT_TRUE(read_screen(5)) << "the terminal went away";
 			ASSERT_EQ(ioctl(slave, TIOCINQ, &queued), 0);
 		}
-		ASSERT_EQ(queued, 0) << "the menu does not read its keys";
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	}
+
+	// Types a key that draws nothing, and waits until the menu has read
+	// it.
+	void quiet_key(const std::string &k)
+	{
+		ASSERT_NO_FATAL_FAILURE(type(k));
+	}
+
+	// Types keys, waits until the menu has read them, then until the
+	// screen shows what shown_right looks for.
+	void type_until(const std::string &k,
+			const std::function<bool(const toy_terminal &)> &shown_right)
+	{
+		ASSERT_NO_FATAL_FAILURE(type(k));
+		ASSERT_TRUE(wait_until(shown_right))
+			<< "the screen does not show what it must after "
+			<< testing::PrintToString(k) << (term.ok ? "" : ": ")
+			<< term.error;
 	}
 
 	// Waits for the end and collects the standard output and the rest of
-	// the drawing; status is the exit status, or -1.
+	// the drawing: with the menu gone and the test's own descriptor of
+	// the terminal closed, the terminal's end of input comes once all
+	// that was drawn has been read. status is the exit status, or -1.
 	void finish()
 	{
-		int st = reap(pid);
+		int st = 0;
+		pid_t ended;
+		auto deadline = clock_type::now() + patience;
+
+		// Drawing may fill the terminal's buffer: it is read while
+		// waiting, so that the menu can end.
+		while ((ended = waitpid(pid, &st, WNOHANG)) == 0) {
+			if (clock_type::now() > deadline || master < 0 ||
+			    !read_screen(5))
+				break;
+		}
+		if (ended != pid)
+			st = reap(pid);
 		pid = menu = -1;
 		result = drain(result_fd);
 		errors = drain(error_fd);
-		char buf[4096];
-		struct pollfd p = {master, POLLIN, 0};
-		while (master >= 0 && poll(&p, 1, 50) > 0) {
-			ssize_t n = read(master, buf, sizeof buf);
-			if (n <= 0)
-				break;
-			screen.append(buf, (size_t)n);
+		if (slave >= 0) {
+			close(slave);
+			slave = -1;
 		}
+		while (master >= 0 && clock_type::now() < deadline &&
+		       read_screen(100))
+			;
 		status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 	}
 
@@ -499,44 +593,18 @@ protected:
 	{
 		struct termios after = {};
 
-		ASSERT_EQ(tcgetattr(slave, &after), 0);
+		// The terminal's master side reads the settings of its other
+		// side, which finish has closed.
+		ASSERT_EQ(tcgetattr(slave >= 0 ? slave : master, &after), 0);
 		EXPECT_EQ(memcmp(&before, &after, sizeof after), 0)
 			<< "terminal settings differ after the menu";
 	}
 
-	// Types keys and reads what the menu draws until it has read them
-	// all and drawn nothing more for 200 ms.
-	void settle(const std::string &k)
-	{
-		auto deadline = clock_type::now() + patience;
-		char buf[65536];
-
-		ASSERT_EQ(write(master, k.data(), k.size()), (ssize_t)k.size());
-		for (;;) {
-			struct pollfd p = {master, POLLIN, 0};
-			if (poll(&p, 1, 200) > 0) {
-				ssize_t n = read(master, buf, sizeof buf);
-				ASSERT_GT(n, 0) << "the terminal went away";
-				screen.append(buf, (size_t)n);
-				continue;
-			}
-			int queued = 0;
-			ASSERT_EQ(ioctl(slave, TIOCINQ, &queued), 0);
-			if (queued == 0)
-				return;
-			ASSERT_LT(clock_type::now(), deadline)
-				<< "the menu does not read its keys";
-		}
-	}
-
-	// What the screen shows after all that was drawn.
+	// What the screen shows after all that was read of the drawing.
 	toy_terminal shows()
 	{
-		toy_terminal s;
-
-		s.play(screen);
-		EXPECT_TRUE(s.ok) << s.error;
-		return s;
+		EXPECT_TRUE(term.ok) << term.error;
+		return term;
 	}
 
 	// Whether the terminal's own cursor is shown now (the search line).
@@ -602,11 +670,11 @@ TEST_F(MenuPty, EnterWritesTheSelectionInElementOrder)
 	expect_settings_given_back();
 }
 
-TEST_F(MenuPty, CtrlCIsIgnoredAndASelectionTogglesOff)
+TEST_F(MenuPty, UnboundControlKeyIsIgnoredAndASelectionTogglesOff)
 {
 	start({"a", "bb", "c"});
 	ASSERT_TRUE(wait_for(cup(0, 2) + "c"));
-	ASSERT_NO_FATAL_FAILURE(quiet_key("\x03"));
+	ASSERT_NO_FATAL_FAILURE(quiet_key("\x02"));
 	const std::pair<const char *, std::string> keys[] = {
 		{" ", cup(0, 1) + US + "bb"},
 		{"\x1b[A", cup(0, 0) + US + SO + "a"},
@@ -677,8 +745,7 @@ TEST_F(MenuPty, ResizeLaysOutAgainWithoutStrays)
 	struct winsize ws = {24, 80, 0, 0};
 	ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
 	// The layout ends with the last element, then the cursor element.
-	std::string end = cup(0, 4) + "e" + "\x1b[27m\x1b[24m" + cup(0, 3) + US +
-			  SO + "dddd";
+	std::string end = cup(0, 4) + "e" + cup(0, 3) + US + SO + "dddd";
 	ASSERT_TRUE(wait_for(end, from));
 	size_t second = screen.find(end, from) + end.size();
 
@@ -786,7 +853,7 @@ TEST_F(MenuPty, SeveralKeysInOneWriteAreTakenInOrder)
 	const std::pair<const char *, std::string> writes[] = {
 		{"\x1b[B\x1b[B", cup(0, 2) + US + "c"},
 		{"  ", cup(6, 1) + US + "e"},
-		{"\x1b[1;5B\x1bx\x1bOP\x03 \x1b[A", cup(6, 1) + US + SO + "e"},
+		{"\x1b[1;5B\x1bx\x1bOP\x02 \x1b[A", cup(6, 1) + US + SO + "e"},
 		{"\x1b[D\x1b[D\x1b[C", cup(6, 1) + US + SO + "e"},
 		{"\x1b[\x1b[A\x1b[A\x1b[A", cup(0, 1) + US + "b"},
 	};
@@ -812,8 +879,7 @@ TEST_F(MenuPty, LongCapabilityStringsWorkWhole)
 		o.term = "menutest-long";
 		start({"a", "b", "c"}, o);
 		ASSERT_TRUE(wait_for(LONG_VI));
-		ASSERT_TRUE(wait_for(LONG_HOME + cup(0, 2) + "c" + LONG_SE +
-				     LONG_UE));
+		ASSERT_TRUE(wait_for(LONG_HOME + cup(0, 2) + "c" + LONG_HOME));
 		ASSERT_NO_FATAL_FAILURE(
 			key("\x1b[B", LONG_HOME + cup(0, 1) + LONG_US + "b"));
 		ASSERT_NO_FATAL_FAILURE(key(
@@ -876,6 +942,35 @@ TEST_F(MenuPty, ControlBytesInWordsAreDrawnInCaretNotation)
 	finish();
 	EXPECT_EQ(status, 0);
 	EXPECT_EQ(result, picked + "\n");
+}
+
+// A C1 control reaches the terminal in notation under either locale,
+// and the picked word keeps its bytes: in UTF-8 the characters
+// U+0080-U+009F, elsewhere the bytes 0x80-0x9F.
+TEST_F(MenuPty, C1ControlsAreDrawnInNotation)
+{
+	const struct {
+		const char *locale;
+		std::string word;
+		std::string drawn;
+	} cases[] = {
+		{"C.UTF-8", "a\xc2\x9b" "2J\xc2\x9d" "0;x", "aM-^[2JM-^]0;x"},
+		{"C", "a\x9b" "2J\x9d" "0;x", "aM-^[2JM-^]0;x"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.locale);
+		TearDown();
+		options o;
+		o.locale = c.locale;
+		start({c.word, "b"}, o);
+		ASSERT_TRUE(wait_for(layout_end("b", 0, 0, c.drawn)));
+		EXPECT_EQ(screen.find('\x9b'), std::string::npos);
+		EXPECT_EQ(screen.find('\x9d'), std::string::npos);
+		ASSERT_EQ(write(master, " \r", 2), 2);
+		finish();
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(result, c.word + " \n");
+	}
 }
 
 // The picked words cannot be written: the menu says so and fails, with the
@@ -1048,11 +1143,12 @@ TEST_F(MenuPty, WordsFromAPipeKeysFromTheTerminal)
 }
 
 // Words are laid out by the columns they take on the screen under the
-// user's locale: "ééééé日本" takes 9 in UTF-8, and its 16 bytes elsewhere.
+// user's locale: "ééééé漢山" takes 9 in UTF-8, and its 16 bytes elsewhere
+// (none of them a C1 control).
 TEST_F(MenuPty, WidthsFollowTheLocale)
 {
 	const std::string wide = "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
-				 "\xe6\x97\xa5\xe6\x9c\xac";
+				 "\xe6\xbc\xa2\xe5\xb1\xb1";
 	const struct {
 		const char *locale;
 		unsigned short rows, cols;
@@ -1113,6 +1209,16 @@ std::string numbered_lines(int n)
 	return lines;
 }
 
+// Whether the word at (x, y) is underlined exactly when it is the
+// cursor's.
+bool word_is(const toy_terminal &s, int x, int y, const std::string &word,
+	     bool cursor)
+{
+	auto c = s.cells.find({x, y});
+	return s.text_at(x, y) == word && c != s.cells.end() &&
+	       c->second.underline == cursor;
+}
+
 // Is the word at (x, y), underlined exactly when it is the cursor's?
 void expect_word(const toy_terminal &s, int x, int y, const std::string &word,
 		 bool cursor)
@@ -1143,15 +1249,19 @@ TEST_F(MenuPty, LongListFromAPipeScrollsToItsLastWord)
 
 	// Every word can be reached with the arrows: right to the last
 	// column, one column a key, then down to its last word.
-	ASSERT_NO_FATAL_FAILURE(
-		settle(repeat("\x1b[C", 130) + repeat("\x1b[B", 9)));
+	ASSERT_NO_FATAL_FAILURE(type_until(
+		repeat("\x1b[C", 130) + repeat("\x1b[B", 9),
+		[](const toy_terminal &t) {
+			return t.text_at(70, 23) == "3000/3000" &&
+			       word_is(t, 70, 9, "w3000", true);
+		}));
 	s = shows();
 	expect_word(s, 70, 9, "w3000", true);
 	expect_word(s, 70, 8, "w2999", false);
 	EXPECT_EQ(s.text_at(0, 0), numbered(123 * 23 + 1));
 	EXPECT_EQ(s.text_at(70, 23), "3000/3000");
-	// Down and right at the last word: it stays.
-	ASSERT_NO_FATAL_FAILURE(settle("\x1b[B\x1b[C"));
+	// Down and right at the last word: it stays, as Enter tells.
+	ASSERT_NO_FATAL_FAILURE(quiet_key("\x1b[B\x1b[C"));
 	expect_word(shows(), 70, 9, "w3000", true);
 
 	ASSERT_EQ(write(master, " \r", 2), 2);
@@ -1184,18 +1294,21 @@ TEST_F(MenuPty, WordsAreShownAsTheyCome)
 	from = screen.size();
 	ASSERT_NO_FATAL_FAILURE(input_more(more));
 	ASSERT_TRUE(wait_for(cup(73, 2) + " 3/54+", from));
-	ASSERT_NO_FATAL_FAILURE(settle(""));
-	toy_terminal s = shows();
-	expect_word(s, 0, 0, "a", false);
-	expect_word(s, 6, 0, "c", true);
-	expect_word(s, 6, 1, "d", false);
+	ASSERT_TRUE(wait_until([](const toy_terminal &t) {
+		return word_is(t, 0, 0, "a", false) && word_is(t, 6, 0, "c", true) &&
+		       word_is(t, 6, 1, "d", false);
+	}));
 	from = screen.size();
 	ASSERT_NO_FATAL_FAILURE(input_more(""));
 	ASSERT_TRUE(wait_for(cup(74, 2) + " 3/54", from));
-	ASSERT_NO_FATAL_FAILURE(settle(""));
+	ASSERT_TRUE(wait_until([](const toy_terminal &t) {
+		return t.text_at(74, 2) == " 3/54";
+	}));
 	EXPECT_EQ(shows().text_at(73, 2), "") << "the \"+\" is gone";
-	ASSERT_NO_FATAL_FAILURE(settle("\x1b[F"));
-	s = shows();
+	ASSERT_NO_FATAL_FAILURE(type_until("\x1b[F", [](const toy_terminal &t) {
+		return t.text_at(74, 2) == "54/54";
+	}));
+	toy_terminal s = shows();
 	expect_word(s, 72, 1, "x59", true);
 	EXPECT_EQ(s.text_at(74, 2), "54/54");
 	ASSERT_EQ(write(master, " \x1b[H \r", 7), 7);
@@ -1236,12 +1349,12 @@ TEST_F(MenuPty, PageKeysMoveByAScreenAndHomeAndEndToTheEnds)
 	};
 	for (const auto &step : steps) {
 		SCOPED_TRACE(step.name);
-		ASSERT_NO_FATAL_FAILURE(settle(step.keys));
-		toy_terminal s = shows();
-		expect_word(s, step.x, step.y, numbered(step.word), true);
 		char pos[16];
 		snprintf(pos, sizeof pos, "%4d/3000", step.word);
-		EXPECT_EQ(s.text_at(70, 23), pos);
+		ASSERT_NO_FATAL_FAILURE(type_until(step.keys, [&](const toy_terminal &t) {
+			return t.text_at(70, 23) == pos &&
+			       word_is(t, step.x, step.y, numbered(step.word), true);
+		}));
 	}
 	ASSERT_EQ(write(master, "\x1b", 1), 1);
 	finish();
@@ -1251,7 +1364,8 @@ TEST_F(MenuPty, PageKeysMoveByAScreenAndHomeAndEndToTheEnds)
 
 // A move within the columns on the screen draws the two words that change
 // and the position, nothing else; a move past the last column scrolls by
-// one column and draws the screen once.
+// one column and draws the screen once, in one write, with no mark
+// started or ended but the cursor's.
 TEST_F(MenuPty, MovesDrawOnlyWhatChanges)
 {
 	const std::string input = numbered_lines(3000);
@@ -1260,15 +1374,23 @@ TEST_F(MenuPty, MovesDrawOnlyWhatChanges)
 	start({}, o);
 	ASSERT_TRUE(wait_for(cup(70, 23) + "   1/3000"));
 	size_t from = screen.size();
-	ASSERT_NO_FATAL_FAILURE(settle("\x1b[C"));
-	EXPECT_EQ(screen.substr(from), cup(0, 0) + "w0001" + ENDS + cup(10, 0) +
-					       US + "w0024" + ENDS + cup(70, 23) +
+	ASSERT_NO_FATAL_FAILURE(key("\x1b[C", "  24/3000"));
+	EXPECT_EQ(screen.substr(from), cup(0, 0) + "w0001" + cup(10, 0) + US +
+					       "w0024" + ENDS + cup(70, 23) +
 					       "  24/3000");
-	ASSERT_NO_FATAL_FAILURE(settle(repeat("\x1b[C", 6)));
+	ASSERT_NO_FATAL_FAILURE(key(repeat("\x1b[C", 6), " 162/3000"));
 	from = screen.size();
-	ASSERT_NO_FATAL_FAILURE(settle("\x1b[C"));
+	long long writes = io_count("syscw");
+	ASSERT_NO_FATAL_FAILURE(key("\x1b[C", " 185/3000"));
 	std::string scroll = screen.substr(from);
 	EXPECT_EQ(scroll.rfind(CLEAR), 0u) << "one drawing of the screen";
+	EXPECT_EQ(io_count("syscw") - writes, 1) << "the screen in one write";
+	// Only the cursor's word has a mark to end.
+	size_t ends = 0;
+	for (size_t at = 0; (at = scroll.find(ENDS, at)) != std::string::npos;
+	     at++)
+		ends++;
+	EXPECT_EQ(ends, 1u) << testing::PrintToString(scroll);
 	toy_terminal s = shows();
 	EXPECT_EQ(s.text_at(0, 0), "w0024");
 	expect_word(s, 70, 0, "w0185", true);
@@ -1286,12 +1408,15 @@ TEST_F(MenuPty, ResizeKeepsTheCursorsWordOnScreen)
 	o.input = input.c_str();
 	start({}, o);
 	ASSERT_TRUE(wait_for(cup(70, 23) + "   1/3000"));
-	ASSERT_NO_FATAL_FAILURE(settle("\x1b[F\x1b[A "));
+	ASSERT_NO_FATAL_FAILURE(type_until("\x1b[F\x1b[A ", [](const toy_terminal &t) {
+		auto picked = t.cells.find({70, 8});
+		return t.text_at(70, 23) == "3000/3000" &&
+		       picked != t.cells.end() && picked->second.standout;
+	}));
 	size_t from = screen.size();
 	struct winsize ws = {10, 40, 0, 0};
 	ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
-	ASSERT_TRUE(wait_for(cup(30, 9) + "3000/3000", from));
-	ASSERT_NO_FATAL_FAILURE(settle(""));
+	ASSERT_TRUE(wait_for(cup(15, 9) + "   1 selected  3000/3000", from));
 	toy_terminal s = shows();
 	expect_word(s, 30, 2, "w3000", true);
 	expect_word(s, 30, 1, "w2999", false);
@@ -1302,8 +1427,7 @@ TEST_F(MenuPty, ResizeKeepsTheCursorsWordOnScreen)
 	from = screen.size();
 	ws = {24, 80, 0, 0};
 	ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
-	ASSERT_TRUE(wait_for(cup(70, 23) + "3000/3000", from));
-	ASSERT_NO_FATAL_FAILURE(settle(""));
+	ASSERT_TRUE(wait_for(cup(55, 23) + "   1 selected  3000/3000", from));
 	s = shows();
 	expect_word(s, 70, 9, "w3000", true);
 	EXPECT_EQ(s.text_at(0, 0), numbered(123 * 23 + 1));
@@ -1341,18 +1465,79 @@ TEST_F(MenuPty, WordWiderThanTheWindowIsCut)
 		} else {
 			std::string cut = wide.substr(0, (size_t)c.cut) + ">";
 			ASSERT_TRUE(wait_for(cup(0, 0) + US + cut + ENDS));
-			ASSERT_NO_FATAL_FAILURE(settle(""));
 			toy_terminal s = shows();
 			expect_word(s, 0, 0, cut, true);
 			expect_word(s, 0, 1, "b", false);
-			ASSERT_NO_FATAL_FAILURE(settle(" "));
-			expect_word(shows(), 0, 1, "b", true);
+			ASSERT_NO_FATAL_FAILURE(type_until(" ", [](const toy_terminal &t) {
+				return word_is(t, 0, 1, "b", true);
+			}));
 		}
 		ASSERT_EQ(write(master, "\r", 1), 1);
 		finish();
 		EXPECT_EQ(status, 0);
 		EXPECT_EQ(result, c.drawn ? wide + " \n" : "\n");
 	}
+}
+
+// Columns of 4 and 4 with the gap take 13 columns, and the window's last
+// column stays empty: 14 columns show both, 13 only one at a time (with
+// the status row, a word a column), never a word drawn over another.
+TEST_F(MenuPty, WindowExactlyAsWideAsTheColumns)
+{
+	const std::vector<std::string> words = {"aaaa", "bbbb", "cccc", "dddd"};
+	for (unsigned short cols : {14, 13}) {
+		SCOPED_TRACE(std::to_string(cols) + " columns");
+		TearDown();
+		start(words, {"menutest", 2, cols, true});
+		if (cols == 14) {
+			ASSERT_TRUE(wait_for(layout_end("dddd", 0, 0, "aaaa")));
+			toy_terminal s = shows();
+			expect_word(s, 0, 0, "aaaa", true);
+			expect_word(s, 0, 1, "bbbb", false);
+			expect_word(s, 9, 0, "cccc", false);
+			expect_word(s, 9, 1, "dddd", false);
+			EXPECT_EQ(s.cells.size(), 16u);
+		} else {
+			ASSERT_TRUE(wait_for("1/4"));
+			toy_terminal s = shows();
+			expect_word(s, 0, 0, "aaaa", true);
+			EXPECT_EQ(s.text_at(9, 1), "1/4");
+			EXPECT_EQ(s.cells.size(), 7u) << "one word and the position";
+			ASSERT_NO_FATAL_FAILURE(type_until("\x1b[C", [](const toy_terminal &t) {
+				return t.text_at(9, 1) == "2/4";
+			}));
+			s = shows();
+			expect_word(s, 0, 0, "bbbb", true);
+			EXPECT_EQ(s.cells.size(), 7u) << "one word and the position";
+		}
+		ASSERT_EQ(write(master, " \r", 2), 2);
+		finish();
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(result, cols == 14 ? "aaaa \n" : "bbbb \n");
+	}
+}
+
+// More than a chunk of input (1 MiB), a line cut by each chunk's end: every
+// line is a word, up to the last.
+TEST_F(MenuPty, InputOfManyChunksIsReadWhole)
+{
+	std::string input;
+	for (int i = 1; i <= 300000; i++)
+		input += std::to_string(i) + "\n";
+	options o;
+	o.input = input.c_str();
+	start({}, o);
+	// The count without its "+": the input has ended.
+	ASSERT_TRUE(wait_until([](const toy_terminal &t) {
+		return t.text_at(66, 23) == "     1/300000";
+	}));
+	ASSERT_NO_FATAL_FAILURE(type_until("\x1b[F", [](const toy_terminal &t) {
+		return t.text_at(66, 23) == "300000/300000";
+	}));
+	ASSERT_EQ(write(master, " \x1b[A \r", 6), 6);
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, "299999 300000 \n");
 }
 
 // ---- search ----
@@ -1374,6 +1559,9 @@ TEST_F(MenuPty, SearchLineFiltersTheWords)
 		bool editing;
 		std::string then;   // keys that end the menu
 		std::string result;
+		// Where keys end in Escape alone, which the menu takes once no
+		// more of a sequence follows: the search line before it.
+		const char *line_before_escape = nullptr;
 	} cases[] = {
 		{"narrows, either case", "/al", {"Alpha", "alphabet", "ALP"}, "/al",
 		 "1/3", "Alpha", true, "\n\x1b[B \n", "alphabet \n"},
@@ -1386,7 +1574,7 @@ TEST_F(MenuPty, SearchLineFiltersTheWords)
 		{"no match; Enter does not end the menu", "/zz\n", {}, "/zz",
 		 "no match", nullptr, false, "\n", "\n"},
 		{"Escape clears the filter", "/al\x1b", all, nullptr, nullptr,
-		 "Alpha", false, " \n", "Alpha \n"},
+		 "Alpha", false, " \n", "Alpha \n", "/al"},
 		{"Enter keeps the filter", "/et\n", {"beta", "alphabet"}, "/et",
 		 "1/2", "beta", false, "\x1b[B \n", "alphabet \n"},
 		{"an arrow keeps the filter and moves", "/et\x1b[B",
@@ -1402,10 +1590,10 @@ TEST_F(MenuPty, SearchLineFiltersTheWords)
 		{"Space and / are searched for", "/a /", {}, "/a /", "no match",
 		 nullptr, true, "\x1b\x1b", ""},
 		{"selections across filters", "/be\n /\x7f\x7fga\n /\x1b", all,
-		 nullptr, nullptr, "gamma", false, "\n", "beta gamma \n"},
+		 nullptr, nullptr, "gamma", false, "\n", "beta gamma \n", "/ga"},
 		{"hidden selections are written", "/be\n /\x7f\x7f" "de\n",
 		 {"delta"}, "/de", "1/1", "delta", false, "\n", "beta \n"},
-		{"control bytes in caret notation", "/\x01", {}, "/^A",
+		{"control bytes in caret notation", "/\x02", {}, "/^B",
 		 "no match", nullptr, true, "\x1b\x1b", ""},
 	};
 	for (const auto &c : cases) {
@@ -1413,14 +1601,39 @@ TEST_F(MenuPty, SearchLineFiltersTheWords)
 		TearDown();
 		start(all);
 		ASSERT_TRUE(wait_for(layout_end("ALP", 0, 0, "Alpha")));
-		ASSERT_NO_FATAL_FAILURE(settle(c.keys));
-		toy_terminal s = shows();
 		int rows = c.line ? 23 : 24;
-		words shown;
-		for (int y = 0; y < rows; y++)
-			if (!s.text_at(0, y).empty())
-				shown.push_back(s.text_at(0, y));
-		EXPECT_EQ(shown, c.shown);
+		auto shown_of = [rows](const toy_terminal &t) {
+			words shown;
+			for (int y = 0; y < rows; y++)
+				if (!t.text_at(0, y).empty())
+					shown.push_back(t.text_at(0, y));
+			return shown;
+		};
+		auto status_of = [&c](const toy_terminal &t) {
+			return !c.line ||
+			       (t.text_at(0, 23) == c.line &&
+				t.text_at(79 - (int)strlen(c.position), 23) ==
+					c.position);
+		};
+		std::string keys = c.keys;
+		size_t from = 0;
+		if (c.line_before_escape) {
+			keys.pop_back();
+			ASSERT_NO_FATAL_FAILURE(type_until(keys, [&](const toy_terminal &t) {
+				return t.text_at(0, 23) == c.line_before_escape &&
+				       cursor_shown();
+			}));
+			from = screen.size();
+			keys = "\x1b";
+		}
+		// The Escape's drawing, not the screen before it.
+		ASSERT_NO_FATAL_FAILURE(type_until(keys, [&](const toy_terminal &t) {
+			return shown_of(t) == c.shown && status_of(t) &&
+			       cursor_shown() == c.editing &&
+			       screen.find(CLEAR, from) != std::string::npos;
+		}));
+		toy_terminal s = shows();
+		EXPECT_EQ(shown_of(s), c.shown);
 		for (int y = 0; y < (int)c.shown.size(); y++)
 			EXPECT_EQ((s.cells[{0, y}].underline),
 				  c.cursor && c.shown[(size_t)y] == c.cursor)
@@ -1459,8 +1672,9 @@ TEST_F(MenuPty, EscapeSequencesOnTheSearchLineAreKeys)
 		TearDown();
 		start({"a", "b"});
 		ASSERT_TRUE(wait_for(cup(0, 1) + "b"));
-		ASSERT_NO_FATAL_FAILURE(settle("/" + c.keys));
-		EXPECT_EQ(shows().text_at(0, 23), c.line);
+		ASSERT_NO_FATAL_FAILURE(type_until("/" + c.keys, [&](const toy_terminal &t) {
+			return t.text_at(0, 23) == c.line;
+		}));
 		ASSERT_EQ(write(master, "\x1b\x1b", 2), 2);
 		finish();
 		EXPECT_EQ(status, 0);
@@ -1499,6 +1713,51 @@ TEST_F(MenuPty, OutputFormsForScripts)
 		ASSERT_TRUE(wait_for(layout_end("d e", 0, 0, "a b")));
 		ASSERT_EQ(write(master, c.keys.data(), c.keys.size()),
 			  (ssize_t)c.keys.size());
+		finish();
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(result, c.result);
+	}
+}
+
+// Standard input of NUL-terminated words (find -print0): -0 reads them so
+// and writes them so, --read0 and --print0 one side each. A word may hold
+// line ends: drawn in notation, written whole.
+TEST_F(MenuPty, NulSeparatedWordsInAndOut)
+{
+	using namespace std::string_literals;
+	const std::string nul_input = "a b\0line\nbreak\0\0c"s;
+	const std::string nul_output = "a b\0line\nbreak\0c\0"s;
+	const struct {
+		std::vector<std::string> options;
+		std::string input;
+		std::vector<std::string> shown;
+		std::string result; // all picked
+	} cases[] = {
+		{{"-0"}, nul_input, {"a b", "line^Jbreak", "c"}, nul_output},
+		{{"--null"}, nul_input, {"a b", "line^Jbreak", "c"}, nul_output},
+		{{"--read0"}, nul_input, {"a b", "line^Jbreak", "c"},
+		 "a b line\nbreak c \n"},
+		{{"--read0", "-n"}, nul_input, {"a b", "line^Jbreak", "c"},
+		 "a b\nline\nbreak\nc\n"},
+		{{"--print0"}, "a b\nc\n", {"a b", "c"}, "a b\0c\0"s},
+		// Lines: a NUL byte ends the word of its line.
+		{{}, nul_input, {"a b", "break"}, "a b break \n"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.options));
+		TearDown();
+		options o;
+		o.input = c.input.data();
+		o.input_size = c.input.size();
+		start(c.options, o);
+		size_t n = c.shown.size();
+		ASSERT_TRUE(wait_for(cup(0, (int)n - 1) +
+				     layout_end(c.shown[n - 1], 0, 0, c.shown[0])));
+		for (size_t i = 0; i < n; i++)
+			EXPECT_EQ(shows().text_at(0, (int)i), c.shown[i]);
+		std::string keys = repeat(" ", (int)n) + "\r";
+		ASSERT_EQ(write(master, keys.data(), keys.size()),
+			  (ssize_t)keys.size());
 		finish();
 		EXPECT_EQ(status, 0);
 		EXPECT_EQ(result, c.result);
@@ -1613,6 +1872,22 @@ TEST_F(MenuPty, AlternateScreenIsLeftOnEveryWayOut)
 	}
 }
 
+// An entry that can enter the alternate screen but not leave it: the
+// menu stays on the caller's screen, which it could not give back.
+TEST_F(MenuPty, AlternateScreenWithoutAWayOutIsNotEntered)
+{
+	options o;
+	o.term = "menutest-tionly";
+	start({"a", "b"}, o);
+	ASSERT_TRUE(wait_for(layout_end("b", 0, 0, "a")));
+	ASSERT_NO_FATAL_FAILURE(quiet_key("\x1b"));
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(screen.find("\x1b[?1049h"), std::string::npos);
+	EXPECT_EQ(screen.rfind(CNORM + CLEAR), screen.size() - (CNORM + CLEAR).size());
+	expect_settings_given_back();
+}
+
 TEST_F(MenuPty, AlternateScreenIsLeftWhileStopped)
 {
 	const std::string SMCUP = "\x1b[?1049h";
@@ -1637,6 +1912,437 @@ TEST_F(MenuPty, AlternateScreenIsLeftWhileStopped)
 	EXPECT_EQ(status, 0);
 	EXPECT_EQ(result, "\n");
 	EXPECT_EQ(screen.substr(drawn), CNORM + CLEAR + RMCUP);
+}
+
+// ---- the keys of a daily user ----
+
+// The text of the status row (the bottom row of rows), all its cells.
+std::string status_row(const toy_terminal &t, int rows, int cols)
+{
+	std::string row;
+	for (int x = 0; x < cols; x++) {
+		auto c = t.cells.find({x, rows - 1});
+		row += c == t.cells.end() ? ' ' : c->second.c;
+	}
+	return row;
+}
+
+// -s: Enter writes the word under the cursor in the output form in
+// force, and nothing else selects; on the search line Enter picks too.
+TEST_F(MenuPty, SinglePickWritesTheWordUnderTheCursor)
+{
+	const struct {
+		std::vector<std::string> options;
+		std::string keys;
+		std::string result;
+	} cases[] = {
+		{{"-s"}, "\x1b[B\r", "bb \n"},
+		{{"--single", "-n"}, "\x1b[B\r", "bb\n"},
+		{{"-s", "-0"}, "\r", std::string("a\0", 2)},
+		{{"-s", "-n"}, " \t\x01\x1b[B\r", "bb\n"},
+		{{"-s", "-n"}, "/c\r", "c\n"},
+		{{"-s", "-n"}, "c\r", "c\n"},
+		{{"-s", "-n"}, "/zz\r\x1b\r", "a\n"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.options) + " " +
+			     testing::PrintToString(c.keys));
+		TearDown();
+		std::vector<std::string> args = c.options;
+		for (const char *w : {"a", "bb", "c"})
+			args.push_back(w);
+		start(args);
+		ASSERT_TRUE(wait_for(layout_end("c", 0, 0, "a")));
+		ASSERT_EQ(write(master, c.keys.data(), c.keys.size()),
+			  (ssize_t)c.keys.size());
+		finish();
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(result, c.result);
+		expect_settings_given_back();
+	}
+}
+
+// Ctrl-C ends as an interrupt does, in the list and on the search line:
+// status 130, nothing written, the terminal given back.
+TEST_F(MenuPty, InterruptKeyEndsWithoutWriting)
+{
+	const struct {
+		std::vector<std::string> options;
+		std::string keys;
+	} cases[] = {
+		{{}, ""}, {{}, "  "}, {{}, " /b"}, {{}, " /b\r"}, {{"-s"}, "\x1b[B"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.keys));
+		TearDown();
+		std::vector<std::string> args = c.options;
+		for (const char *w : {"a", "b", "c"})
+			args.push_back(w);
+		start(args);
+		ASSERT_TRUE(wait_for(layout_end("c", 0, 0, "a")));
+		ASSERT_NO_FATAL_FAILURE(type(c.keys));
+		size_t drawn = screen.size();
+		ASSERT_EQ(write(master, "\x03", 1), 1);
+		finish();
+		EXPECT_EQ(status, 130);
+		EXPECT_EQ(result, "");
+		EXPECT_EQ(errors, "");
+		EXPECT_NE(screen.find(CNORM + CLEAR, drawn), std::string::npos);
+		expect_settings_given_back();
+	}
+}
+
+// Ctrl-Z stops the menu as SIGTSTP does: the terminal is given back
+// while it is stopped, and on the continue (fg) the screen is drawn
+// again with the selections and the open search line as they were.
+TEST_F(MenuPty, SuspendKeyStopsAndKeepsSelectionsAndSearch)
+{
+	options o;
+	o.job = true;
+	start({"ab", "b", "c"}, o);
+	ASSERT_TRUE(wait_for(layout_end("c", 0, 0, "ab")));
+	ASSERT_NO_FATAL_FAILURE(type_until(" /b", [&](const toy_terminal &t) {
+		return t.text_at(0, 23) == "/b" && t.text_at(0, 2).empty() &&
+		       cursor_shown();
+	}));
+	size_t drawn = screen.size();
+	ASSERT_EQ(write(master, "\x1a", 1), 1);
+	ASSERT_TRUE(wait_state('T')) << "the menu did not stop";
+	ASSERT_TRUE(wait_for(CNORM + CLEAR, drawn));
+	expect_settings_given_back();
+
+	drawn = screen.size();
+	kill(menu, SIGCONT);
+	ASSERT_TRUE(wait_for(CLEAR, drawn));
+	ASSERT_TRUE(wait_until([&](const toy_terminal &t) {
+		auto ab = t.cells.find({0, 0});
+		auto b = t.cells.find({0, 1});
+		return t.text_at(0, 0) == "ab" && t.text_at(0, 1) == "b" &&
+		       ab->second.standout && !ab->second.underline &&
+		       b != t.cells.end() && b->second.underline &&
+		       t.text_at(0, 23) == "/b" && cursor_shown();
+	}));
+	struct termios during;
+	ASSERT_EQ(tcgetattr(slave, &during), 0);
+	EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
+	ASSERT_EQ(write(master, "\r\r", 2), 2);
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, "ab \n");
+	expect_settings_given_back();
+}
+
+// Ctrl-L draws the whole screen again, selections kept, in the list and
+// on the search line.
+TEST_F(MenuPty, RedrawKeyDrawsTheWholeScreen)
+{
+	for (const char *before : {" ", " /"}) {
+		SCOPED_TRACE(before);
+		TearDown();
+		start({"a", "b", "c"});
+		ASSERT_TRUE(wait_for(layout_end("c", 0, 0, "a")));
+		ASSERT_NO_FATAL_FAILURE(type(before));
+		size_t from = screen.size();
+		ASSERT_NO_FATAL_FAILURE(type("\x0c"));
+		ASSERT_TRUE(wait_for(cup(0, 2) + "c", from));
+		size_t clear = screen.find(CLEAR, from);
+		ASSERT_NE(clear, std::string::npos);
+		ASSERT_TRUE(wait_for(cup(0, 0) + SO + "a", clear));
+		ASSERT_TRUE(wait_for(US + "b", clear));
+		ASSERT_EQ(write(master, "\r\r", 2), 2);
+		finish();
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(result, "a \n");
+	}
+}
+
+// Tab selects or deselects and moves on; Shift-Tab moves back; Ctrl-N
+// and Ctrl-P move down and up; Escape with a search takes the search back
+// first, selections kept, and only then ends.
+TEST_F(MenuPty, TabCtrlNCtrlPAndEscapeAfterASearch)
+{
+	start({"a", "b", "c", "d"});
+	ASSERT_TRUE(wait_for(layout_end("d", 0, 0, "a")));
+	const std::pair<const char *, std::string> keys[] = {
+		{"\t", cup(0, 1) + US + "b"},
+		{"\t", cup(0, 2) + US + "c"},
+		{"\x10", cup(0, 1) + US + SO + "b"},
+		{"\t", cup(0, 2) + US + "c"},
+		{"\x0e", cup(0, 3) + US + "d"},
+		{"\x1b[Z", cup(0, 2) + US + "c"},
+	};
+	for (const auto &k : keys)
+		ASSERT_NO_FATAL_FAILURE(key(k.first, k.second));
+	ASSERT_NO_FATAL_FAILURE(type_until("/d\r", [&](const toy_terminal &t) {
+		return t.text_at(0, 23) == "/d" && t.text_at(0, 1).empty() &&
+		       !cursor_shown();
+	}));
+	ASSERT_NO_FATAL_FAILURE(type_until("\x1b", [&](const toy_terminal &t) {
+		return t.text_at(0, 3) == "d" && t.text_at(0, 23).empty();
+	}));
+	ASSERT_EQ(write(master, "\r", 1), 1);
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, "a d \n");
+}
+
+// Ctrl-A, Ctrl-D and Ctrl-T (or Alt with the letter) select, deselect and
+// invert the words shown, and the status row tells how many are
+// selected, shown or not. 60 words in 6 rows: the status row is on.
+TEST_F(MenuPty, KeysOfManyAtOnceAndTheCount)
+{
+	const std::string input = numbered_lines(60);
+	options o;
+	o.input = input.c_str();
+	o.rows = 6;
+	start({"-n"}, o);
+	ASSERT_TRUE(wait_for(cup(74, 5) + " 1/60"));
+	const struct {
+		const char *name;
+		std::string keys;
+		const char *count; // "": none on the status row
+	} steps[] = {
+		{"a search, all of it selected", "/w001\r\x01", "10 selected"},
+		{"the search taken back", "\x1b", "10 selected"},
+		{"inverted", "\x14", "50 selected"},
+		{"all deselected", "\x04", ""},
+		{"Alt-A", "\x1b" "a", "60 selected"},
+		{"Alt-D on a search", "/w005\r\x1b" "d", "50 selected"},
+		{"Alt-T on it", "\x1bt", "60 selected"},
+		{"Ctrl-D on the search line", "/\x04", "50 selected"},
+		{"Tab on the search line", "\t", "51 selected"},
+		{"Ctrl-P and Space", "\r\x1b\x10 ", "50 selected"},
+	};
+	for (const auto &step : steps) {
+		SCOPED_TRACE(step.name);
+		ASSERT_NO_FATAL_FAILURE(type_until(step.keys, [&](const toy_terminal &t) {
+			std::string row = status_row(t, 6, 80);
+			return *step.count ? row.find(std::string(step.count) + "  ") !=
+						     std::string::npos
+					   : row.find("selected") == std::string::npos;
+		}));
+	}
+	ASSERT_EQ(write(master, "\r", 1), 1);
+	finish();
+	EXPECT_EQ(status, 0);
+	std::string expected;
+	for (int i = 1; i <= 60; i++)
+		if (i < 50 || i > 59)
+			expected += numbered(i) + "\n";
+	EXPECT_EQ(result, expected);
+}
+
+// A printable key that is not one of the menu's opens the search line
+// with it; the search's terms all match, case folded in the locale.
+TEST_F(MenuPty, PrintableKeyOpensTheSearchLine)
+{
+	using words = std::vector<std::string>;
+	const words all = {"CAF\xc3\x89", "cafe", "\xc3\xa9tude", "b.c", "ab"};
+	const struct {
+		const char *locale;
+		std::string keys;
+		const char *line;
+		words shown;
+	} cases[] = {
+		{"C.UTF-8", "\xc3\xa9", "/\xc3\xa9", {"CAF\xc3\x89", "\xc3\xa9tude"}},
+		{"C", "\xc3\xa9", "/\xc3\xa9", {"\xc3\xa9tude"}},
+		{"C", "a b", "/a b", {"ab"}},
+		// In a single-byte locale, 0x89 is a C1 control, drawn in
+		// notation.
+		{"C", "c !e", "/c !e", {"CAF\xc3M-^I", "b.c"}},
+		{"C", "^c", "/^c", {"CAF\xc3M-^I", "cafe"}},
+		{"C", ".", "/.", {"b.c"}},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::string(c.locale) + " " + c.keys);
+		TearDown();
+		options o;
+		o.locale = c.locale;
+		start(all, o);
+		ASSERT_TRUE(wait_until([](const toy_terminal &t) {
+			return t.text_at(0, 4) == "ab";
+		}));
+		ASSERT_NO_FATAL_FAILURE(type_until(c.keys, [&](const toy_terminal &t) {
+			words shown;
+			for (int y = 0; y < 23; y++)
+				if (!t.text_at(0, y).empty())
+					shown.push_back(t.text_at(0, y));
+			return t.text_at(0, 23) == c.line && shown == c.shown &&
+			       cursor_shown();
+		}));
+		ASSERT_EQ(write(master, "\x1b\x1b", 2), 2);
+		finish();
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(result, "");
+	}
+}
+
+// -q starts with a search in force, its line closed.
+TEST_F(MenuPty, QueryOptionStartsWithASearch)
+{
+	start({"-q", "be !x", "alpha", "beta", "betax", "ALPHABET"});
+	ASSERT_TRUE(wait_until([&](const toy_terminal &t) {
+		return t.text_at(0, 0) == "beta" && t.text_at(0, 1) == "ALPHABET" &&
+		       t.text_at(0, 2).empty() && t.text_at(0, 23) == "/be !x" &&
+		       t.text_at(76, 23) == "1/2";
+	}));
+	EXPECT_FALSE(cursor_shown());
+	ASSERT_EQ(write(master, "\x1b[B \x1b\r", 7), 7);
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, "ALPHABET \n");
+}
+
+// --header: one row above the words, cut to the window and in notation;
+// the words take the rows left.
+TEST_F(MenuPty, HeaderTakesTheTopRow)
+{
+	const struct {
+		unsigned short rows, cols;
+		const char *header;
+		const char *drawn;
+		std::vector<std::pair<int, int>> at; // of a, b, c
+	} cases[] = {
+		{3, 80, "Pick\x1b[2J", "Pick^[[2J", {{0, 1}, {0, 2}, {6, 1}}},
+		{24, 8, "a long header", "a long>", {{0, 1}, {0, 2}, {0, 3}}},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.drawn);
+		TearDown();
+		start({std::string("--header=") + c.header, "a", "b", "c"},
+		      {"menutest", c.rows, c.cols, true});
+		ASSERT_TRUE(wait_until([&](const toy_terminal &t) {
+			return t.text_at(0, 0) == c.drawn &&
+			       t.text_at(c.at[0].first, c.at[0].second) == "a" &&
+			       t.text_at(c.at[1].first, c.at[1].second) == "b" &&
+			       t.text_at(c.at[2].first, c.at[2].second) == "c";
+		}));
+		EXPECT_EQ(shows().cells.size(), strlen(c.drawn) + 3)
+			<< "stray text on the screen";
+		ASSERT_EQ(write(master, "\x1b[B \r", 5), 5);
+		finish();
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(result, "b \n");
+	}
+}
+
+// Keys typed while the menu waits for its first word act on nothing:
+// they are dropped when it takes the terminal.
+TEST_F(MenuPty, KeysTypedBeforeTheFirstScreenAreDropped)
+{
+	options o;
+	o.input = "";
+	o.more_input = true;
+	start({}, o);
+	ASSERT_EQ(write(master, " \r", 2), 2);
+	int queued = 0;
+	auto deadline = clock_type::now() + patience;
+	while (queued == 0 && clock_type::now() < deadline) {
+		ASSERT_EQ(ioctl(slave, TIOCINQ, &queued), 0);
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	ASSERT_GT(queued, 0);
+	ASSERT_NO_FATAL_FAILURE(input_more("a\nb\n"));
+	ASSERT_NO_FATAL_FAILURE(input_more(""));
+	ASSERT_TRUE(wait_for(layout_end("b", 0, 0, "a")));
+	ASSERT_NO_FATAL_FAILURE(key("\x1b[B", cup(0, 1) + US + "b"));
+	ASSERT_EQ(write(master, "\r", 1), 1);
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, "\n");
+}
+
+// Backspace takes back a whole character, however many bytes it has.
+TEST_F(MenuPty, BackspaceTakesBackAWholeCharacter)
+{
+	options o;
+	o.locale = "C.UTF-8";
+	start({"\xc3\xa9" "a", "x"}, o);
+	ASSERT_TRUE(wait_for(layout_end("x", 0, 0, "\xc3\xa9" "a")));
+	ASSERT_NO_FATAL_FAILURE(type_until("/\xc3\xa9\x7fx", [&](const toy_terminal &t) {
+		return t.text_at(0, 23) == "/x" && t.text_at(76, 23) == "1/1";
+	}));
+	EXPECT_EQ(shows().text_at(0, 0), "x");
+	ASSERT_EQ(write(master, "\x1b\x1b", 2), 2);
+	finish();
+	EXPECT_EQ(status, 0);
+}
+
+// The search line holds 256 bytes: a byte more, or a character that
+// would not fit whole, is dropped.
+TEST_F(MenuPty, SearchLineHoldsItsBytesAndNoMore)
+{
+	const std::string a256(256, 'a');
+	const std::string a255(255, 'a');
+	const struct {
+		const char *locale;
+		std::vector<std::string> words;
+		std::string keys;
+		const char *position;
+	} cases[] = {
+		{"C", {a256, a256 + "b"}, a256 + "b", "1/2"},
+		{"C.UTF-8", {a255 + "\xc3\xa9", a255 + "x"}, a255 + "\xc3\xa9", "1/2"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.locale);
+		TearDown();
+		options o;
+		o.locale = c.locale;
+		start(c.words, o);
+		ASSERT_TRUE(wait_for(US + a256.substr(0, 78) + ">"));
+		ASSERT_NO_FATAL_FAILURE(type_until("/" + c.keys, [&](const toy_terminal &t) {
+			return status_row(t, 24, 80).substr(76) ==
+			       std::string(c.position) + " ";
+		})) << testing::PrintToString(status_row(term, 24, 80));
+		ASSERT_EQ(write(master, "\x1b\x1b", 2), 2);
+		finish();
+		EXPECT_EQ(status, 0);
+	}
+}
+
+// PageUp on the first screen goes to the first column, in the same row.
+TEST_F(MenuPty, PageUpOnTheFirstScreenKeepsTheRow)
+{
+	const std::string input = numbered_lines(3000);
+	options o;
+	o.input = input.c_str();
+	start({}, o);
+	ASSERT_TRUE(wait_for(cup(70, 23) + "   1/3000"));
+	const struct {
+		std::string keys;
+		int word, x, y;
+	} steps[] = {
+		{repeat("\x1b[B", 5) + repeat("\x1b[C", 3), 75, 30, 5},
+		{"\x1b[5~", 6, 0, 5},
+		{"\x1b[5~", 6, 0, 5},
+		{"\x1b[C\x1b[B", 30, 10, 6},
+		{"\x1b[5~", 7, 0, 6},
+	};
+	for (const auto &step : steps) {
+		SCOPED_TRACE(step.keys);
+		char pos[16];
+		snprintf(pos, sizeof pos, "%4d/3000", step.word);
+		ASSERT_NO_FATAL_FAILURE(type_until(step.keys, [&](const toy_terminal &t) {
+			auto c = t.cells.find({step.x, step.y});
+			return t.text_at(70, 23) == pos &&
+			       t.text_at(step.x, step.y) == numbered(step.word) &&
+			       c->second.underline;
+		}));
+	}
+	ASSERT_EQ(write(master, "\x1b", 1), 1);
+	finish();
+	EXPECT_EQ(status, 0);
+}
+
+// With no word given and standard input a terminal, there is nothing to
+// read the words from: the usage, status 2.
+TEST_F(MenuPty, NoWordOnATerminalGivesTheUsage)
+{
+	start({"-n"});
+	finish();
+	EXPECT_EQ(status, 2);
+	EXPECT_EQ(errors.rfind("usage: menu ", 0), 0u) << errors;
+	EXPECT_EQ(result, "");
 }
 
 // Runs the menu in a session of its own, so without a controlling
@@ -1715,10 +2421,11 @@ TEST(MenuCommandLine, RefusesWithoutWordsOrTerminal)
 		int status;
 		const char *says;
 	} cases[] = {
-		{{}, nullptr, 2, USAGE},
-		{{}, "\n\n\n", 2, USAGE},
-		{{"-n"}, "", 2, USAGE},
-		{{"--"}, nullptr, 2, USAGE},
+		{{}, nullptr, 1, "menu: no word to choose from\n"},
+		{{}, "\n\n\n", 1, "menu: no word to choose from\n"},
+		{{"-n"}, "", 1, "menu: no word to choose from\n"},
+		{{"--"}, nullptr, 1, "menu: no word to choose from\n"},
+		{{"-f", ""}, "", 1, "menu: no word to choose from\n"},
 		{{}, "a\nb\n", 1, "menu: no controlling terminal\n"},
 		{{"a", "b"}, nullptr, 1, "menu: no controlling terminal\n"},
 		{{"-0", "--", "-x"}, "y\n", 1, "menu: no controlling terminal\n"},
@@ -1741,7 +2448,11 @@ TEST(MenuCommandLine, HelpVersionAndMistakes)
 	const std::string usage = usage_text();
 	ASSERT_EQ(usage.rfind("usage: menu ", 0), 0u) << usage;
 	for (const char *mention :
-	     {"-n, --lines", "-0, --null", "-c, --cancel-status=STATUS", "--help",
+	     {"-n, --lines", "-0, --null", "--read0", "--print0",
+	      "-c, --cancel-status=STATUS", "--help",
+	      "-s, --single", "-q, --query=TEXT", "-f, --filter=TEXT",
+	      "--header=TEXT", "Tab", "Ctrl-A", "Ctrl-D", "Ctrl-T", "Ctrl-L",
+	      "Ctrl-C", "Ctrl-Z", "Ctrl-N", "Ctrl-P", "^term", "term$", "!term",
 	      "--version", "--  ", "PageUp", "PageDown", "Home", "End", "Space",
 	      "/ ", "Backspace", "Enter", "Escape", "Exit status", "128+N"}) {
 		EXPECT_NE(usage.find(mention), std::string::npos) << mention;
@@ -1761,6 +2472,17 @@ TEST(MenuCommandLine, HelpVersionAndMistakes)
 		{{"--bogus", "a"}, nullptr, 2, "", "menu: "},
 		{{"-x"}, nullptr, 2, "", "menu: "},
 		{{"-c"}, nullptr, 2, "", "menu: "},
+		{{"--null=1", "a"}, nullptr, 2, "",
+		 "menu: the option --null takes no value\n"},
+		{{"--nu=", "a"}, nullptr, 2, "", "menu: the option --nu takes no value\n"},
+		{{"--help=x"}, nullptr, 2, "", "menu: the option --help takes no value\n"},
+		{{"--bogus=1", "a"}, nullptr, 2, "", "menu: unknown option --bogus\n"},
+		{{"--lines", "-x", "a"}, nullptr, 2, "", "menu: unknown option -x\n"},
+		{{"-nx", "a"}, nullptr, 2, "", "menu: unknown option -x\n"},
+		{{"-q"}, nullptr, 2, "", "menu: a value is missing after -q\n"},
+		{{"--header"}, nullptr, 2, "", "menu: a value is missing after --header\n"},
+		{{"-q", std::string(257, 'q'), "a"}, nullptr, 2, "",
+		 "menu: the query is longer than 256 bytes\n"},
 		{{"-c", "x", "a"}, nullptr, 2, "", "menu: the cancel status"},
 		{{"-c", "256", "a"}, nullptr, 2, "", "menu: the cancel status"},
 		{{"--cancel-status=-1", "a"}, nullptr, 2, "", "menu: the cancel status"},
@@ -1778,6 +2500,45 @@ TEST(MenuCommandLine, HelpVersionAndMistakes)
 		} else {
 			EXPECT_EQ(said, "");
 		}
+	}
+}
+
+
+// -f writes, without a terminal, the words that a search shows, in
+// their order and the output form in force; status 1 when none. It is
+// also how a script sees where the options end: at the first word.
+TEST(MenuCommandLine, FilterWritesWhatTheSearchShows)
+{
+	const struct {
+		std::vector<std::string> args;
+		const char *input; // nullptr: /dev/null
+		const char *locale;
+		int status;
+		std::string wrote;
+	} cases[] = {
+		{{"-f", "al", "Alpha", "beta", "ALPHABET"}, nullptr, "C", 0,
+		 "Alpha ALPHABET \n"},
+		{{"-n", "--filter=^b !x$", "--", "bx", "-b", "b", "ab"}, nullptr, "C",
+		 0, "b\n"},
+		{{"--print0", "-f", "a b"}, "ab\nba\nb\n", "C", 0,
+		 std::string("ab\0ba\0", 6)},
+		{{"-s", "-n", "-f", "a"}, "b\nab\nba\n", "C", 0, "ab\n"},
+		{{"-f", "zz", "a"}, nullptr, "C", 1, ""},
+		{{"-n", "-f", "\xc3\xa9"}, "CAF\xc3\x89\ncafe\n", "C.UTF-8", 0,
+		 "CAF\xc3\x89\n"},
+		{{"-n", "-f", "\xc3\xa9"}, "CAF\xc3\x89\ncafe\n", "C", 1, ""},
+		// The options end at the first word: what follows is words.
+		{{"-f", "", "a", "-n", "--", "-0"}, nullptr, "C", 0,
+		 "a -n -- -0 \n"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args) + " " + c.locale);
+		std::string said, wrote;
+		setenv("LC_ALL", c.locale, 1);
+		EXPECT_EQ(run_alone(c.args, c.input, &said, &wrote), c.status);
+		unsetenv("LC_ALL");
+		EXPECT_EQ(wrote, c.wrote);
+		EXPECT_EQ(said, "");
 	}
 }
 

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <stdlib.h>
+#include <limits.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -463,12 +465,16 @@ TEST_F(MenuLocale, WidthIsWhatTheScreenShows)
 		{"abc", 3, 3},
 		{"a\x1b[2Jb", 7, 7},
 		{"\x7f\x01", 4, 4},
-		{wide, 16, 9},
-		{"e\xcc\x81", 3, 1},          // a combining mark takes none
+		{wide, 22, 9},                // in C, 0x97 and 0x9c are C1
+		{"e\xcc\x81", 6, 1},          // a combining mark takes none
 		{"\xff", 1, 1},               // not UTF-8: one mark
-		{"\xe6\x97", 2, 2},           // cut short: one mark a byte
+		{"\xe6\x97", 5, 2},           // cut short: one mark a byte
 		{"\xc3\n", 3, 3},             // broken by a control byte
-		{"\xc2\x9b", 2, 1},           // a character without a width
+		{"\xc2\x9b", 5, 4},           // U+009B, a C1 control: "M-^["
+		{"\xc2\x80\xc2\x9f", 10, 8},   // the first and the last
+		{"\xc2\xa0", 2, 1},           // U+00A0 is no control
+		{"\x9b", 4, 1},               // a C1 byte: not UTF-8, one mark
+		{"\xcd\xb8", 2, 1},           // unassigned: no width, one mark
 		{std::string(100000, 'a'), MENU_WIDTH_MAX + 1, MENU_WIDTH_MAX + 1},
 		{std::string(40000, '\x01'), MENU_WIDTH_MAX + 1, MENU_WIDTH_MAX + 1},
 	};
@@ -483,18 +489,56 @@ TEST_F(MenuLocale, WidthIsWhatTheScreenShows)
 	}
 }
 
+// In a single-byte locale every byte is a character: the C0 controls
+// in caret notation, the C1 ones (0x80-0x9F) as "M-" and the caret
+// notation of the byte less 0x80.
 TEST_F(MenuUnit, ControlBytesAreDrawnInCaretNotation)
 {
 	for (int c = 1; c < 256; c++) {
 		char word[] = {'<', (char)c, '>', '\0'};
 		std::string expected = "<";
-		if (c < 0x20 || c == 0x7f)
+		if (c >= 0x80 && c <= 0x9f)
+			expected += std::string("M-^") + (char)((c - 0x80) ^ 0x40);
+		else if (c < 0x20 || c == 0x7f)
 			expected += std::string("^") + (char)(c ^ 0x40);
 		else
 			expected += (char)c;
 		expected += ">";
 		EXPECT_EQ(draw([&] { draw_text(word); }), expected) << c;
 	}
+}
+
+// In UTF-8 the C1 controls are the characters U+0080-U+009F; a byte of
+// 0x80-0x9F in another character, or alone, is no control, and a cut
+// word never ends inside a notation: it stands for one character.
+TEST_F(MenuUnit, C1ControlsInUtf8AreDrawnInNotation)
+{
+	const struct {
+		std::string word;
+		int columns; // -1: whole
+		std::string drawn;
+	} cases[] = {
+		{"a\xc2\x9b" "2J", -1, "aM-^[2J"},
+		{"\xc2\x85\xc2\x9d\xc2\x80", -1, "M-^EM-^]M-^@"},
+		{"\xc3\x85\xe2\x80\x9c", -1, "\xc3\x85\xe2\x80\x9c"},
+		{"\x9b", -1, "\x9b"},
+		{"ab\xc2\x9b" "cd", 6, "ab>"},
+		{"ab\xc2\x9b" "cd", 7, "abM-^[>"},
+		{"ab\xc2\x9b" "cd", 8, "abM-^[cd"},
+	};
+	ASSERT_NE(setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.word) + " in " +
+			     std::to_string(c.columns));
+		EXPECT_EQ(draw([&] {
+				  if (c.columns < 0)
+					  draw_text(c.word.c_str());
+				  else
+					  draw_cut(c.word.c_str(), c.columns);
+			  }),
+			  c.drawn);
+	}
+	setlocale(LC_CTYPE, "C");
 }
 
 TEST_F(MenuUnit, LayoutGoesByWhatIsDrawn)
@@ -670,6 +714,61 @@ TEST_F(MenuUnit, PickedWordsWithTheirSeparator)
 	EXPECT_EQ(result, -1);
 }
 
+// The write(2) calls this process has made so far.
+long long writes_made()
+{
+	char buf[512] = {};
+	long long n = -1;
+	int fd = open("/proc/self/io", O_RDONLY);
+
+	if (fd < 0)
+		return -1;
+	if (read(fd, buf, sizeof buf - 1) > 0) {
+		const char *at = strstr(buf, "syscw: ");
+		if (at)
+			sscanf(at + 7, "%lld", &n);
+	}
+	close(fd);
+	return n;
+}
+
+// The same bytes in writes of any size: one a byte for block 1, small
+// words gathered, a large word written from where it lies.
+TEST_F(MenuUnit, PickedWordsInWritesOfABlock)
+{
+	std::string big(200000, 'x');
+	big[1234] = '\n';
+	setup({"a", big, "b", "c"});
+	for (int i : {0, 1, 3})
+		gl_env.elements[i].selected = 1;
+	const std::string expected = std::string("a\0", 2) + big +
+				     std::string("\0c\0end", 6);
+	const struct {
+		size_t block;
+		long long most_writes;
+	} cases[] = {
+		{1, (long long)expected.size()},
+		{0, (long long)expected.size()},
+		{7, (long long)(expected.size() + 6) / 7 + 3},
+		{65536, 6},
+		{SIZE_MAX, 3},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.block);
+		long long writes = 0;
+		std::string got = draw([&] {
+			long long before = writes_made();
+			EXPECT_EQ(put_picked_by('\0', "end", c.block), 0);
+			writes = writes_made() - before;
+		});
+		EXPECT_EQ(got, expected);
+		EXPECT_LE(writes, c.most_writes);
+		if (c.block <= 1) {
+			EXPECT_EQ(writes, (long long)got.size());
+		}
+	}
+}
+
 // The lines of a block become the elements in place, with the words
 // read_words gives for the same bytes.
 TEST(MenuWords, LinesOfABlockAreTheElements)
@@ -759,6 +858,80 @@ TEST(MenuWords, InputIsReadWhole)
 	EXPECT_EQ(size, 0u);
 	close(pipefd[0]);
 	close(pipefd[1]);
+}
+
+// NUL-terminated words: a line end is a byte of the word like any other,
+// empty words are skipped, and a last word without its NUL counts.
+TEST(MenuWords, NulTerminatedWordsHoldLineEnds)
+{
+	using namespace std::string_literals;
+	std::string block = "a\nb\0\0c d\0\n\0last"s + '#';
+	gl_env = menu_env{};
+	EXPECT_EQ(add_words(&block[0], block.size() - 1, '\0'), 4);
+	const char *expected[] = {"a\nb", "c d", "\n", "last"};
+	ASSERT_EQ(gl_env.count, 4);
+	for (int i = 0; i < 4; i++) {
+		EXPECT_STREQ(gl_env.elements[i].text, expected[i]);
+		EXPECT_EQ(gl_env.elements[i].length, (int)strlen(expected[i]));
+		EXPECT_EQ(gl_env.elements[i].width, word_width(expected[i]));
+	}
+	EXPECT_EQ(gl_env.elements[0].width, 4) << "a^Jb";
+	free(gl_env.elements);
+	gl_env = menu_env{};
+}
+
+// A block of size 'a' bytes and one byte after it, mapped from one small
+// memory file again and again, so that a line past INT_MAX bytes costs
+// no memory of its own.
+class vast_line {
+public:
+	explicit vast_line(size_t size)
+	{
+		const size_t piece = 4u << 20;
+		int fd = memfd_create("vast-line", 0);
+		static char buf[64 << 10];
+
+		memset(buf, 'a', sizeof buf);
+		for (size_t off = 0; fd >= 0 && off < piece; off += sizeof buf)
+			if (pwrite(fd, buf, sizeof buf, (off_t)off) != (ssize_t)sizeof buf)
+				ADD_FAILURE() << "pwrite";
+		span = (size + 1 + piece - 1) / piece * piece;
+		base = (char *)mmap(nullptr, span, PROT_NONE,
+				    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+		for (size_t off = 0; base != MAP_FAILED && off < span; off += piece)
+			if (mmap(base + off, piece, PROT_READ | PROT_WRITE,
+				 MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED)
+				ADD_FAILURE() << "mmap";
+		close(fd);
+		text = base + span - (size + 1);
+	}
+	~vast_line() { munmap(base, span); }
+	vast_line(const vast_line &) = delete;
+	vast_line &operator=(const vast_line &) = delete;
+	char *text;
+
+private:
+	char *base;
+	size_t span;
+};
+
+// A word's length is an int: a line one byte longer than INT_MAX is
+// refused, with nothing added, rather than given a negative length.
+TEST(MenuWords, LineLongerThanAnIntIsRefused)
+{
+	char first[] = "first";
+	char *words[] = {first};
+	size_t size = (size_t)INT_MAX + 1;
+	vast_line line(size);
+
+	gl_env = menu_env{};
+	setup_elements(1, words);
+	errno = 0;
+	EXPECT_EQ(add_words(line.text, size, '\n'), -1);
+	EXPECT_EQ(errno, EOVERFLOW);
+	EXPECT_EQ(gl_env.count, 1);
+	free(gl_env.elements);
+	gl_env = menu_env{};
 }
 
 // With te set, the way out leaves the alternate screen after the clear;

@@ -6,6 +6,7 @@
 #define MENU_TEST_SCREEN_H
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -30,14 +31,43 @@ struct toy_terminal {
 	std::map<std::pair<int, int>, cell> cells;
 	bool ok = true;
 	std::string error;
+	int x = 0, y = 0;
+	bool so = false, us = false;
+	// The start of a sequence that the bytes played so far cut short:
+	// the next bytes finish it.
+	std::string pending;
 
-	// Plays the bytes from a cleared screen on; each clear starts over.
-	void play(const std::string &bytes)
+	// Whether s, at the end of the bytes played, may be the start of a
+	// sequence this terminal knows.
+	static bool unfinished(const std::string &s)
 	{
-		int x = 0, y = 0;
-		bool so = false, us = false;
+		for (const char *known : {TEST_CL, TEST_SO, TEST_SE, TEST_US,
+					  TEST_UE, TEST_VI, TEST_VE})
+			if (s.size() < strlen(known) &&
+			    std::string(known).compare(0, s.size(), s) == 0)
+				return true;
+		// A cursor motion: ESC [ row ; column H, without its end yet.
+		if (s.compare(0, 2, "\x1b[") != 0)
+			return s == "\x1b";
+		for (size_t i = 2; i < s.size(); i++)
+			if (s[i] != ';' && (s[i] < '0' || s[i] > '9'))
+				return false;
+		return true;
+	}
 
+	// Plays the bytes from where the bytes played before left the
+	// terminal (a cleared screen at first); each clear starts over. A
+	// sequence cut at the end of the bytes waits for the next ones.
+	void play(const std::string &more)
+	{
+		std::string bytes = pending + more;
+
+		pending.clear();
 		for (size_t i = 0; i < bytes.size() && ok;) {
+			if (bytes[i] == '\x1b' && unfinished(bytes.substr(i))) {
+				pending = bytes.substr(i);
+				break;
+			}
 			if (bytes.compare(i, sizeof TEST_CL - 1, TEST_CL) == 0) {
 				cells.clear();
 				x = y = 0;

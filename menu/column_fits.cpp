@@ -1,0 +1,6 @@
+#include "menu.h"
+
+int column_fits(int x, int width, int columns)
+{
+	return x + width < columns;
+}

@@ -1,0 +1,116 @@
+#include <errno.h>
+#include <string.h>
+#include <termcap.h>
+#include <unistd.h>
+#include "program.h"
+
+namespace {
+
+/* Large enough for a whole screen of a large window, so that a change is
+ * one write; a larger change is written as the buffer fills. */
+char bytes[MENU_FRAME_SIZE];
+size_t have;
+bool underline;
+bool standout;
+int move_safe = -1;
+
+/* Writes what is gathered, all of it unless the terminal fails. */
+void write_out(void)
+{
+	size_t done = 0;
+
+	while (done < have) {
+		ssize_t n = write(1, bytes + done, have - done);
+
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			break;
+		done += (size_t)n;
+	}
+	have = 0;
+}
+
+/* Ends both marks as highlight_off does: an entry may end the two with
+ * one string, so neither is trusted to leave the other on. */
+void marks_off(void)
+{
+	frame_cap(gl_env.se);
+	frame_cap(gl_env.ue);
+	underline = false;
+	standout = false;
+}
+
+}
+
+int frame_byte(int c)
+{
+	if (have == sizeof bytes)
+		write_out();
+	bytes[have++] = (char)c;
+	return c;
+}
+
+void frame_text(const char *text)
+{
+	size_t n = strlen(text);
+
+	if (n > sizeof bytes - have)
+		write_out();
+	if (n > sizeof bytes) {
+		for (; *text; text++)
+			frame_byte(*text);
+		return;
+	}
+	memcpy(bytes + have, text, n);
+	have += n;
+}
+
+void frame_cap(const char *cap)
+{
+	if (cap)
+		tputs(cap, 1, frame_byte);
+}
+
+void frame_clear(void)
+{
+	if (gl_env.cl)
+		tputs(gl_env.cl, gl_env.win.ws_row ? gl_env.win.ws_row : 1,
+		      frame_byte);
+}
+
+void frame_goto(int x, int y)
+{
+	/* A terminal that cannot move safely in standout mode ("ms") gets
+	 * the marks ended first. */
+	if (move_safe < 0)
+		move_safe = tgetflag("ms") > 0;
+	if ((underline || standout) && !move_safe)
+		marks_off();
+	tputs(tgoto(gl_env.cm, x, y), 1, frame_byte);
+}
+
+void frame_marks(int under, int stand)
+{
+	if ((underline && !under) || (standout && !stand))
+		marks_off();
+	if (under && !underline)
+		frame_cap(gl_env.us);
+	if (stand && !standout)
+		frame_cap(gl_env.so);
+	underline = under;
+	standout = stand;
+}
+
+int frame_word(const char *text, int columns)
+{
+	return put_word(text, columns, frame_byte);
+}
+
+void frame_flush(void)
+{
+	/* Between two changes the terminal is left in the plain rendition,
+	 * as after every drawing of the described routines. */
+	frame_marks(0, 0);
+	write_out();
+}
