@@ -575,6 +575,15 @@ SCAN_INLINE unsigned scan_path()
 	return __atomic_load_n(&chatkit_my::scan_path_taken, __ATOMIC_RELAXED);
 }
 
+/* The result of a call to the exact code, passed through here so that the
+ * call cannot become a jump: memcheck's report of a bad read then shows
+ * the routine that made it, not only the exact function it jumped to. */
+template <typename T> SCAN_INLINE T kept_frame(T v)
+{
+	__asm__ volatile("" : "+r"(v));
+	return v;
+}
+
 SCAN_INLINE bool scan_exact()
 {
 	unsigned p = scan_path();
@@ -590,14 +599,14 @@ SCAN_INLINE bool scan_exact()
 			return wide::call;               \
 		if (path_ == chatkit_my::PATH_BASE)      \
 			return base::call;               \
-		return exact::call;                      \
+		return kept_frame(exact::call);          \
 	} while (0)
 #else
 #define SCAN_PICK(call)                                  \
 	do {                                             \
 		if (scan_path() == chatkit_my::PATH_BASE) \
 			return base::call;               \
-		return exact::call;                      \
+		return kept_frame(exact::call);          \
 	} while (0)
 #endif
 
