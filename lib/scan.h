@@ -33,8 +33,8 @@
  * invalid reads to memcheck wherever a string ends near the end of its heap
  * block, and hiding them would hide a read of a freed or unterminated
  * string too. There the routines take exact code instead (scan_exact.cpp),
- * which reads each byte of a string once, by itself, and no byte after
- * the one that decides. Which code runs is decided once per process, as
+ * which reads a string a byte at a time, each byte by itself, and no byte
+ * after the one that decides. Which code runs is decided once per process, as
  * it starts (scan_path.cpp); each call then costs a load and a branch or
  * two, as testing the processor's feature bits did.
  *
@@ -73,7 +73,7 @@ namespace chatkit_my {
 enum : unsigned char { PATH_UNSET, PATH_BASE, PATH_WIDE, PATH_EXACT };
 extern unsigned char scan_path_taken;
 
-/* The exact code: each byte of a string read once, by itself, up to the
+/* The exact code: each byte of a string read by itself, up to the
  * byte that decides (the NUL, the byte searched for, the first difference,
  * the bound) and not one further; each one does what the block-wise
  * function of the same name does. Out of line and apart from the fast
@@ -568,8 +568,8 @@ namespace exact = chatkit_my::exact;
 
 /* The code this process runs: the exact code under valgrind, else the
  * widest the processor offers. A load and a branch or two per call, with
- * no call to make: a routine's call to the scanning function stays a
- * jump. */
+ * no call to make: a routine's call to the block-wise scanning function
+ * stays a jump. */
 SCAN_INLINE unsigned scan_path()
 {
 	return __atomic_load_n(&chatkit_my::scan_path_taken, __ATOMIC_RELAXED);
