@@ -16,19 +16,29 @@
  * it with free(3). A routine that cannot allocate returns its sentinel,
  * leaves its inputs as they were and leaks nothing.
  * A string longer than INT_MAX bytes has no int length, and is misuse for
- * every routine that gives a length or a position, copies, joins or
- * duplicates: it gives its sentinel and writes and allocates nothing. So
- * does a join whose result would be longer than INT_MAX bytes. Each block
- * is sized from the same lengths its copy goes by. my_str, my_strcmp and
- * the pointer searches take strings of any length, and so do my_strncmp,
+ * every routine that gives a length or a position, copies, joins,
+ * duplicates or splits: it gives its sentinel and writes and allocates
+ * nothing. So does a join whose result would be longer than INT_MAX bytes.
+ * A string of exactly INT_MAX bytes is within the limit: taken, and made
+ * (in a block of INT_MAX + 1 bytes) where memory allows. Each block is
+ * sized from the same lengths its copy goes by. my_str, my_strcmp and the
+ * pointer searches take strings of any length, and so do my_strncmp,
  * my_strncpy and the b of my_strnconcat, which read no further than n.
  * The routines that walk strings read them a block at a time, and may read
  * bytes after the end of a string (its NUL, or the last byte a bound lets
  * in) or before its start, within the same aligned block or page. Such
  * bytes never change a result, and no read reaches a page that holds none
  * of the string's own bytes. AddressSanitizer does not check these
- * routines' reads; for memcheck, the library installs a suppression file
- * for them (see libmy(3)).
+ * routines' reads.
+ * Under valgrind they read exactly instead: each byte by itself, none past
+ * the one that decides (the NUL, the byte searched for, the first
+ * difference, the bound), so memcheck needs no suppression file and
+ * reports a read of a freed or unterminated string at the routine that
+ * makes it. The process is found to run under valgrind through valgrind's
+ * header, when the library is built where that is installed; a library
+ * built without it reads ahead under valgrind too and installs a
+ * suppression file for those reads. `pkg-config --variable=memcheck
+ * chatkit-my` says which: exact or suppressions (see libmy(3)).
  */
 
 #ifdef __cplusplus
@@ -160,14 +170,17 @@ char *my_strncpy(char *dst, const char *src, int n);
 char **my_str2vect(const char *str);
 
 /* Joins the words of vect with one space between each two, into a new
- * string owned by the caller. NULL for a NULL or empty vector, when
- * my_vect_size(vect) is -1 (then nothing is allocated), or when the heap
- * is exhausted. */
+ * string owned by the caller. NULL for a NULL or empty vector, for a word
+ * longer than INT_MAX bytes or a joined string that would be (then nothing
+ * is allocated), or when the heap is exhausted. A joined string of exactly
+ * INT_MAX bytes is made, in a block of INT_MAX + 1 bytes, for which
+ * my_vect_size gives -1. */
 char *my_vect2str(char *const *vect);
 
 /* Sum over the words of (length + 1): the size of the block my_vect2str
  * fills, NUL included; 0 for an empty vector; -1 for NULL, for a word
- * longer than INT_MAX bytes, or when the sum would pass INT_MAX. */
+ * longer than INT_MAX bytes, or when the sum would pass INT_MAX (as it
+ * does for a joined string of INT_MAX bytes, which my_vect2str makes). */
 int my_vect_size(char *const *vect);
 
 #ifdef __cplusplus

@@ -33,8 +33,9 @@ SCAN_NO_ASAN SCAN_INLINE char *join_two(const char *a, size_t la, const char *b,
 }
 
 /* The size of the block that joins the words of vect (NULL-ended, not
- * NULL itself): each word and the blank or NUL after it. TOO_LONG when a
- * word, or the whole, is longer than INT_MAX bytes. */
+ * NULL itself): each word and the blank or NUL after it. The joined string
+ * may have INT_MAX bytes, and its block one more; more than TOO_LONG when a
+ * word, or the joined string, is longer than INT_MAX bytes. */
 SCAN_INLINE size_t words_block(char *const *vect)
 {
 	size_t size = 0;
@@ -43,10 +44,10 @@ SCAN_INLINE size_t words_block(char *const *vect)
 		int len = my_strlen(*vect);
 
 		if (len < 0)
-			return TOO_LONG;
+			return TOO_LONG + 1;
 		size += (size_t)len + 1;
-		if (size > INT_MAX)
-			return TOO_LONG;
+		if (size > TOO_LONG)
+			return TOO_LONG + 1;
 	}
 	return size;
 }

@@ -22,17 +22,19 @@ SCAN_NO_ASAN char **my_str2vect(const char *str)
 	size_t words;
 	size_t w = 0;
 	char **vect;
+	bool exact_path;
 
 	if (!str)
 		return NULL;
-	words = count_words(str, TOO_LONG);
+	exact_path = scan_exact();
+	words = count_words(exact_path, str, TOO_LONG);
 	if (words == SIZE_MAX)
 		return NULL;
 	vect = (char **)malloc((words + 1) * sizeof(*vect));
 	if (!vect)
 		return NULL;
-	for (const char *p = skip_seps(str); *p; p = skip_seps(p)) {
-		const char *end = word_end(p);
+	for (const char *p = skip_seps(exact_path, str); *p; p = skip_seps(exact_path, p)) {
+		const char *end = word_end(exact_path, p);
 
 		vect[w] = (char *)malloc((size_t)(end - p) + 1);
 		if (!vect[w])

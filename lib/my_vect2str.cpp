@@ -13,21 +13,21 @@ SCAN_NO_ASAN char *my_vect2str(char *const *vect)
 	char *res;
 	char *d;
 	char *end;
+	bool exact_path;
 
 	if (!vect || !*vect)
 		return NULL;
 	size = words_block(vect);
-	if (size >= TOO_LONG)
+	if (size > TOO_LONG)
 		return NULL;
 	res = (char *)malloc(size);
 	if (!res)
 		return NULL;
 	d = res;
 	end = res + size;
-	/* Words are short: the base width, inlined, beats a call to the wide
-	 * one for each of them. */
+	exact_path = scan_exact();
 	for (; *vect && d < end; vect++) {
-		d += base::copy_max(d, *vect, (size_t)(end - d) - 1);
+		d += copy_word(exact_path, d, *vect, (size_t)(end - d) - 1);
 		*d++ = ' ';
 	}
 	d[-1] = '\0';

@@ -1,3 +1,5 @@
+#include <limits.h>
+
 #include "join.h"
 #include "my.h"
 
@@ -8,5 +10,5 @@ int my_vect_size(char *const *vect)
 	if (!vect)
 		return -1;
 	size = words_block(vect);
-	return size < TOO_LONG ? (int)size : -1;
+	return size <= INT_MAX ? (int)size : -1;
 }

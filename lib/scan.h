@@ -29,9 +29,21 @@
  * the same code in every build; a routine that only copies inside a known
  * length (my_strdup, my_revstr) stays checked.
  *
- * Defining MY_SCAN_PORTABLE forces the word-at-a-time path, and
- * MY_SCAN_SSE2 the SSE2 path without AVX2, so that each can be built and
- * tested on an x86-64 with AVX2 as well.
+ * Under valgrind none of this runs: the loads past a string's end would be
+ * invalid reads to memcheck wherever a string ends near the end of its heap
+ * block, and hiding them would hide a read of a freed or unterminated
+ * string too. There the routines take exact code instead (scan_exact.cpp),
+ * which reads a string a byte at a time, each byte by itself, and no byte
+ * after the one that decides. Which code runs is decided once per process, as
+ * it starts (scan_path.cpp); each call then costs a load and a branch or
+ * two, as testing the processor's feature bits did.
+ *
+ * Defining MY_SCAN_PORTABLE forces the word-at-a-time path, MY_SCAN_SSE2
+ * the SSE2 path without AVX2, and MY_SCAN_EXACT the exact code, so that
+ * each can be built and tested on an x86-64 with AVX2 as well.
+ * MY_HAVE_VALGRIND_H says that valgrind's client-request header may be
+ * used to find out whether the process runs under valgrind; without it the
+ * block-wise code runs there too.
  */
 
 #include <limits.h>
@@ -49,6 +61,39 @@
 
 #define SCAN_NO_ASAN __attribute__((no_sanitize_address))
 #define SCAN_INLINE inline __attribute__((always_inline))
+
+/* What the exact code and the choice of code share across the library's
+ * objects: one copy of each, not one per routine. */
+namespace chatkit_my {
+
+/* The code the routines run, decided once per process, as it starts
+ * (scan_path.cpp). Until then, as in a call from another object's
+ * constructor that runs first, it is PATH_UNSET, and the exact code runs:
+ * slower, but right wherever it runs. */
+enum : unsigned char { PATH_UNSET, PATH_BASE, PATH_WIDE, PATH_EXACT };
+extern unsigned char scan_path_taken;
+
+/* The exact code: each byte of a string read by itself, up to the
+ * byte that decides (the NUL, the byte searched for, the first difference,
+ * the bound) and not one further; each one does what the block-wise
+ * function of the same name does. Out of line and apart from the fast
+ * code, whose layout it leaves alone; checked by AddressSanitizer. */
+namespace exact {
+const char *scan_stop(const char *s, char c);
+int scan_length(const char *s);
+int scan_index(const char *s, char c);
+const char *scan_last(const char *s, char c);
+int scan_rindex(const char *s, char c);
+size_t scan_len_max(const char *s, size_t n);
+size_t copy_max(char *dst, const char *src, size_t n);
+char *copy_str(char *dst, const char *src);
+int scan_compare(const char *a, const char *b, size_t n);
+const char *skip_seps(const char *s);
+const char *word_end(const char *s);
+size_t count_words(const char *s, size_t n);
+}
+
+}
 
 namespace {
 
@@ -509,17 +554,60 @@ SCAN_FN size_t fl_count(flags f)
 
 }
 
-/* The compiler's runtime fills in the processor's feature bits at start-up
- * (AVX2 counted only when the system saves the wide registers); testing
- * one costs a load and a branch per call. */
+/* The compiler's runtime fills in the processor's feature bits (AVX2
+ * counted only when the system saves the wide registers); they are read
+ * when the process decides its path. */
 SCAN_INLINE bool wide_ok()
 {
 	return __builtin_cpu_supports("avx2");
 }
 
-#define SCAN_PICK(call) (wide_ok() ? wide::call : base::call)
+#endif
+
+namespace exact = chatkit_my::exact;
+
+/* The code this process runs: the exact code under valgrind, else the
+ * widest the processor offers. A load and a branch or two per call, with
+ * no call to make: a routine's call to the block-wise scanning function
+ * stays a jump. */
+SCAN_INLINE unsigned scan_path()
+{
+	return __atomic_load_n(&chatkit_my::scan_path_taken, __ATOMIC_RELAXED);
+}
+
+/* The result of a call to the exact code, passed through here so that the
+ * call cannot become a jump: memcheck's report of a bad read then shows
+ * the routine that made it, not only the exact function it jumped to. */
+template <typename T> SCAN_INLINE T kept_frame(T v)
+{
+	__asm__ volatile("" : "+r"(v));
+	return v;
+}
+
+SCAN_INLINE bool scan_exact()
+{
+	unsigned p = scan_path();
+
+	return p != chatkit_my::PATH_BASE && p != chatkit_my::PATH_WIDE;
+}
+
+#ifdef SCAN_AVX2
+#define SCAN_PICK(call)                                  \
+	do {                                             \
+		unsigned path_ = scan_path();            \
+		if (path_ == chatkit_my::PATH_WIDE)      \
+			return wide::call;               \
+		if (path_ == chatkit_my::PATH_BASE)      \
+			return base::call;               \
+		return kept_frame(exact::call);          \
+	} while (0)
 #else
-#define SCAN_PICK(call) (base::call)
+#define SCAN_PICK(call)                                  \
+	do {                                             \
+		if (scan_path() == chatkit_my::PATH_BASE) \
+			return base::call;               \
+		return kept_frame(exact::call);          \
+	} while (0)
 #endif
 
 using base::CHUNK;
@@ -528,48 +616,69 @@ using base::ch_loadu;
 using base::ch_storeu;
 using base::ch_reverse;
 using base::copy_bytes;
-using base::skip_seps;
-using base::word_end;
-using base::count_words;
 
 SCAN_NO_ASAN SCAN_INLINE const char *scan_stop(const char *s, char c)
 {
-	return SCAN_PICK(scan_stop(s, c));
+	SCAN_PICK(scan_stop(s, c));
 }
 
 SCAN_NO_ASAN SCAN_INLINE int scan_length(const char *s)
 {
-	return SCAN_PICK(scan_length(s));
+	SCAN_PICK(scan_length(s));
 }
 
 SCAN_NO_ASAN SCAN_INLINE int scan_index(const char *s, char c)
 {
-	return SCAN_PICK(scan_index(s, c));
+	SCAN_PICK(scan_index(s, c));
 }
 
 SCAN_NO_ASAN SCAN_INLINE const char *scan_last(const char *s, char c)
 {
-	return SCAN_PICK(scan_last(s, c));
+	SCAN_PICK(scan_last(s, c));
 }
 
 SCAN_NO_ASAN SCAN_INLINE int scan_rindex(const char *s, char c)
 {
-	return SCAN_PICK(scan_rindex(s, c));
+	SCAN_PICK(scan_rindex(s, c));
 }
 
 SCAN_NO_ASAN SCAN_INLINE size_t scan_len_max(const char *s, size_t n)
 {
-	return SCAN_PICK(scan_len_max(s, n));
+	SCAN_PICK(scan_len_max(s, n));
 }
 
 SCAN_NO_ASAN SCAN_INLINE size_t copy_max(char *dst, const char *src, size_t n)
 {
-	return SCAN_PICK(copy_max(dst, src, n));
+	SCAN_PICK(copy_max(dst, src, n));
 }
 
 SCAN_NO_ASAN SCAN_INLINE char *copy_str(char *dst, const char *src)
 {
-	return SCAN_PICK(copy_str(dst, src));
+	SCAN_PICK(copy_str(dst, src));
+}
+
+/* The splitting and joining helpers run once per word, so their caller
+ * asks scan_exact() once and passes the answer: the base width, inlined
+ * (a call per word to the wide code costs more than it gains), or the
+ * exact code. */
+SCAN_NO_ASAN SCAN_INLINE const char *skip_seps(bool exact_path, const char *s)
+{
+	return exact_path ? exact::skip_seps(s) : base::skip_seps(s);
+}
+
+SCAN_NO_ASAN SCAN_INLINE const char *word_end(bool exact_path, const char *s)
+{
+	return exact_path ? exact::word_end(s) : base::word_end(s);
+}
+
+SCAN_NO_ASAN SCAN_INLINE size_t count_words(bool exact_path, const char *s, size_t n)
+{
+	return exact_path ? exact::count_words(s, n) : base::count_words(s, n);
+}
+
+SCAN_NO_ASAN SCAN_INLINE size_t copy_word(bool exact_path, char *dst, const char *src, size_t n)
+{
+	return exact_path ? exact::copy_max(dst, src, n) : base::copy_max(dst, src, n);
 }
 
 /* The length of s, or TOO_LONG when it has more than INT_MAX bytes. */
@@ -582,7 +691,7 @@ SCAN_NO_ASAN SCAN_INLINE size_t measure(const char *s)
 
 SCAN_NO_ASAN SCAN_INLINE int scan_compare(const char *a, const char *b, size_t n)
 {
-	return SCAN_PICK(scan_compare(a, b, n));
+	SCAN_PICK(scan_compare(a, b, n));
 }
 
 #undef SCAN_PICK

@@ -115,8 +115,21 @@ for f in "$prefix/$includedir"/* "$prefix/$libdir"/* "$prefix/$libdir"/pkgconfig
 	*) bad "installed under a name that is not the project's: ${f#"$prefix"/}" ;;
 	esac
 done
-# The library's memcheck suppressions, where its page says they are.
-[ -f "$prefix/$datadir/chatkit/chatkit-my.supp" ] || bad "missing $datadir/chatkit/chatkit-my.supp"
+# The library's memcheck suppressions, where its page says they are, only
+# for a library that reads ahead under valgrind; the package says which.
+memcheck=$(PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig pkg-config --variable=memcheck chatkit-my)
+supp=$prefix/$datadir/chatkit/chatkit-my.supp
+case $memcheck in
+exact)
+	[ ! -e "$supp" ] || bad "$datadir/chatkit/chatkit-my.supp installed with a library that reads exactly under valgrind"
+	;;
+suppressions)
+	[ -f "$supp" ] || bad "missing $datadir/chatkit/chatkit-my.supp"
+	got=$(PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig pkg-config --variable=memcheck_suppressions chatkit-my)
+	[ "$got" -ef "$supp" ] || bad "pkg-config names $got for the suppressions, not $supp"
+	;;
+*) bad "pkg-config --variable=memcheck chatkit-my gives '$memcheck'" ;;
+esac
 for f in man1/server.1 man1/client.1 man1/menu.1 man3/libmy.3 man3/list.3 \
 	man3/my_strdup.3 man3/add_node_at.3; do
 	[ -f "$prefix/$mandir/$f" ] || bad "missing $mandir/$f"
@@ -232,6 +245,20 @@ if ! "$cc" "${extra[@]}" -o "$tmp/prog" "$tmp/prog.c" $flags \
 	bad "C program did not build with: $flags"
 else
 	expect_run "C program" $'1 -2 3 \nhello installed world\n24\nstatus 0' "$tmp/prog"
+	# Under memcheck, with no suppression file: nothing to report.
+	if [ "$memcheck" != exact ]; then
+		echo "note: the library reads ahead under valgrind; the program is not run under memcheck"
+	elif [ "$sanitize" = ON ]; then
+		echo "note: memcheck cannot run a sanitizer build; the program is not run under it"
+	elif ! command -v valgrind >/dev/null; then
+		echo "note: valgrind is not installed; the program is not run under memcheck"
+	else
+		out=$(env -u TERM timeout 60 valgrind --quiet --error-exitcode=3 --leak-check=full \
+			--errors-for-leak-kinds=all "$tmp/prog" 2>&1; echo "status $?")
+		want=$'1 -2 3 \nhello installed world\n24\nstatus 0'
+		[ "$out" = "$want" ] ||
+			bad "C program under memcheck wrote $(show "$out"), expected $(show "$want")"
+	fi
 fi
 
 # The menu archive from C as well: with no TERM the terminal layer names the

@@ -30,12 +30,30 @@ size_t writes;
 size_t multi_byte_writes;
 }
 
+namespace {
+bool heap_big_blocks;
+void *big_block(size_t size);
+bool free_big_block(void *p);
+}
+
 void *__wrap_malloc(size_t size)
 {
 	void *p;
 
-	if (heap_armed && (++heap.attempts == heap_fail_at || size > HEAP_CAP))
-		return nullptr;
+	if (heap_armed) {
+		if (size > heap.largest)
+			heap.largest = size;
+		if (++heap.attempts == heap_fail_at)
+			return nullptr;
+		if (size > HEAP_CAP) {
+			if (!heap_big_blocks)
+				return nullptr;
+			p = big_block(size);
+			if (p)
+				heap.granted++;
+			return p;
+		}
+	}
 	p = __real_malloc(size);
 	if (p) {
 		memset(p, FILL, size);
@@ -49,7 +67,8 @@ void __wrap_free(void *ptr)
 {
 	if (heap_armed && ptr)
 		heap.freed++;
-	__real_free(ptr);
+	if (!free_big_block(ptr))
+		__real_free(ptr);
 }
 
 ssize_t __wrap_write(int fd, const void *buf, size_t count)
@@ -62,10 +81,11 @@ ssize_t __wrap_write(int fd, const void *buf, size_t count)
 	return __real_write(fd, buf, count);
 }
 
-void heap_arm(size_t fail_at)
+void heap_arm(size_t fail_at, bool big_blocks)
 {
-	heap = heap_stats{0, 0, 0};
+	heap = heap_stats{0, 0, 0, 0};
 	heap_fail_at = fail_at;
+	heap_big_blocks = big_blocks;
 	heap_armed = true;
 }
 
@@ -147,56 +167,137 @@ char *guarded::at_start(const std::string &bytes)
 
 namespace {
 
-/* The memory file behind every vast string: made once, kept open. */
 const size_t VAST_PIECE = 4u << 20;
 
-int vast_file()
+size_t page_size()
 {
-	static int fd = -1;
+	return (size_t)sysconf(_SC_PAGESIZE);
+}
 
-	if (fd < 0) {
-		static char buf[64 << 10];
+/* A memory file of VAST_PIECE bytes of c; -1 when the system refuses. */
+int piece_file(char c)
+{
+	static char buf[64 << 10];
+	int fd = memfd_create("vast", 0);
 
-		fd = memfd_create("vast", 0);
-		if (fd < 0)
-			abort();
-		memset(buf, 'a', sizeof(buf));
-		for (size_t off = 0; off < VAST_PIECE; off += sizeof(buf))
-			if (pwrite(fd, buf, sizeof(buf), (off_t)off) != (ssize_t)sizeof(buf))
-				abort();
-	}
+	if (fd < 0)
+		return -1;
+	memset(buf, c, sizeof(buf));
+	for (size_t off = 0; off < VAST_PIECE; off += sizeof(buf))
+		if (pwrite(fd, buf, sizeof(buf), (off_t)off) != (ssize_t)sizeof(buf)) {
+			close(fd);
+			return -1;
+		}
 	return fd;
 }
 
+/* The memory file behind every read-only vast string: made once, kept
+ * open. */
+int vast_file()
+{
+	static int fd = piece_file('a');
+
+	return fd;
 }
 
-vast::vast(size_t len)
+/* span bytes (a multiple of VAST_PIECE) of the file fd, mapped over and
+ * over, shared or private, into one reserved range with an unmapped page
+ * after it; the last page is always private. NULL when the system
+ * refuses; nothing is left mapped then. */
+char *map_repeated(int fd, size_t span, bool shared)
 {
-	size_t page = (size_t)sysconf(_SC_PAGESIZE);
-	int fd = vast_file();
+	size_t page = page_size();
+	char *base;
 
-	span = (len + 1 + VAST_PIECE - 1) / VAST_PIECE * VAST_PIECE;
-	/* One range for the string and the unmapped page after it, reserved
-	 * first so that the pieces land side by side. */
+	if (fd < 0)
+		return nullptr;
+	/* Reserved first, so that the pieces land side by side. */
 	base = (char *)mmap(nullptr, span + page, PROT_NONE,
 			    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
 	if (base == MAP_FAILED)
-		abort();
+		return nullptr;
 	for (size_t off = 0; off < span; off += VAST_PIECE)
-		if (mmap(base + off, VAST_PIECE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd,
-			 0) == MAP_FAILED)
-			abort();
+		if (mmap(base + off, VAST_PIECE, PROT_READ | PROT_WRITE,
+			 (shared ? MAP_SHARED : MAP_PRIVATE) | MAP_FIXED, fd, 0) == MAP_FAILED) {
+			munmap(base, span + page);
+			return nullptr;
+		}
+	if (shared && mmap(base + span - page, page, PROT_READ | PROT_WRITE,
+			   MAP_PRIVATE | MAP_FIXED, fd, (off_t)(VAST_PIECE - page)) == MAP_FAILED) {
+		munmap(base, span + page);
+		return nullptr;
+	}
+	return base;
+}
+
+size_t pieces_for(size_t bytes)
+{
+	return (bytes + VAST_PIECE - 1) / VAST_PIECE * VAST_PIECE;
+}
+
+/* The big blocks given and not yet freed: where each starts and the range
+ * that holds it. */
+struct big {
+	char *p;
+	char *base;
+	size_t span;
+};
+big bigs[4];
+
+void *big_block(size_t size)
+{
+	int fd = piece_file((char)FILL);
+	size_t span = pieces_for(size);
+	char *base = map_repeated(fd, span, true);
+
+	if (fd >= 0)
+		close(fd);
+	if (!base)
+		return nullptr;
+	for (big &b : bigs)
+		if (!b.p) {
+			b = big{base + span - size, base, span + page_size()};
+			return b.p;
+		}
+	munmap(base, span + page_size());
+	return nullptr;
+}
+
+bool free_big_block(void *p)
+{
+	for (big &b : bigs)
+		if (p && b.p == p) {
+			munmap(b.base, b.span);
+			b = big{nullptr, nullptr, 0};
+			return true;
+		}
+	return false;
+}
+
+}
+
+vast::vast(size_t len, bool writable) : len(len), s(nullptr)
+{
+	int fd = writable ? piece_file('a') : vast_file();
+
+	span = pieces_for(len + 1);
+	base = map_repeated(fd, span, writable);
+	if (writable && fd >= 0)
+		close(fd);
+	if (!base)
+		return;
 	s = base + span - (len + 1);
 	s[len] = '\0';
 }
 
 vast::~vast()
 {
-	munmap(base, span + (size_t)sysconf(_SC_PAGESIZE));
+	if (base)
+		munmap(base, span + page_size());
 }
 
 void vast::read_only()
 {
-	if (mprotect(base, span, PROT_READ))
+	if (base && mprotect(base, span, PROT_READ))
 		abort();
 }

@@ -28,14 +28,20 @@ struct heap_stats {
 	size_t attempts;
 	size_t granted;
 	size_t freed;
+	size_t largest; /* the largest size asked for */
 };
 
 /* fail_at = k makes the k-th malloc after arming return NULL; 0 fails
- * none. While armed, a request above HEAP_CAP fails too: no test needs
- * such a block, and a routine that asks for one by mistake then fails its
- * test instead of taking the machine's memory. */
+ * none. While armed, a request above HEAP_CAP fails too, so that a routine
+ * that asks for a huge block by mistake fails its test instead of taking
+ * the machine's memory; unless big_blocks is set, when it gets a block of
+ * the kind a vast string is made of (see vast): written bytes land on the
+ * same few megabytes over and over, so that a block of 2 GiB can be filled
+ * in a fraction of a second without the memory. Only its last page holds
+ * what was written there alone, and a write past its end faults. The
+ * largest request is kept, to show what a routine asked for. */
 const size_t HEAP_CAP = 64u << 20;
-void heap_arm(size_t fail_at);
+void heap_arm(size_t fail_at, bool big_blocks = false);
 heap_stats heap_disarm();
 
 /* A readable page with an unmapped page on each side: bytes placed against
@@ -69,10 +75,17 @@ private:
  * costs one page of memory. Scanning a few GiB of it takes a fraction of a
  * second, since every page is the same few megabytes of memory. (The
  * resident size counts each mapping of the file anew; what the system
- * gives is the file's 4 MiB and the page tables, 2 MiB per GiB read.) */
+ * gives is the file's 4 MiB and the page tables, 2 MiB per GiB read.)
+ *
+ * A writable vast string is made of a file of its own, mapped shared, so
+ * that writing all of it costs no memory either: every write lands in the
+ * file, and so at every place that maps the same bytes of it. Only its
+ * last page is its own, as a block of big_blocks is (see heap_arm).
+ *
+ * Where the system refuses the mapping, str() is NULL: VAST_OR_SKIP. */
 class vast {
 public:
-	explicit vast(size_t len);
+	explicit vast(size_t len, bool writable = false);
 	~vast();
 	vast(const vast &) = delete;
 	vast &operator=(const vast &) = delete;
@@ -80,6 +93,10 @@ public:
 	char *str() const
 	{
 		return s;
+	}
+	size_t length() const
+	{
+		return len;
 	}
 	void set(size_t pos, char c)
 	{
@@ -91,7 +108,17 @@ public:
 private:
 	char *base;
 	size_t span;
+	size_t len;
 	char *s;
 };
+
+/* Ends the test, reported skipped with the reason, when the system has
+ * refused the mapping that vast v needs. */
+#define VAST_OR_SKIP(v)                                                              \
+	do {                                                                         \
+		if (!(v).str())                                                      \
+			GTEST_SKIP() << "the system refused to map a string of "     \
+				     << (v).length() << " bytes";                    \
+	} while (0)
 
 #endif
