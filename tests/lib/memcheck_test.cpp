@@ -17,6 +17,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,11 @@ const library LIBRARIES[] = {
 	{"without_header", MEMCHECK_HEAP_ENDS_MY_WITHOUT_HEADER,
 	 MEMCHECK_UNINIT_MY_WITHOUT_HEADER, false},
 };
+
+void PrintTo(const library &lib, std::ostream *os)
+{
+	*os << lib.name;
+}
 
 class Library : public ::testing::TestWithParam<library> {};
 
