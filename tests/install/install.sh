@@ -84,6 +84,16 @@ for f in "$prefix/$includedir"/* "$prefix/$libdir"/* "$prefix/$libdir"/pkgconfig
 done
 # The library's memcheck suppressions, where its page says they are.
 [ -f "$prefix/$datadir/chatkit/chatkit-my.supp" ] || bad "missing $datadir/chatkit/chatkit-my.supp"
+# The HAProxy configuration for several servers, valid as installed.
+cfg=$prefix/$datadir/chatkit/chatkit-haproxy.cfg
+haproxy=$(PATH=$PATH:/usr/sbin:/sbin command -v haproxy)
+if [ ! -f "$cfg" ]; then
+	bad "missing $datadir/chatkit/chatkit-haproxy.cfg"
+elif [ -n "$haproxy" ]; then
+	said=$("$haproxy" -c -q -f "$cfg" 2>&1) || bad "haproxy -c: $said"
+else
+	echo "note: haproxy is not installed; its configuration is not checked"
+fi
 for f in man1/server.1 man1/client.1 man1/menu.1 man3/libmy.3 man3/list.3 \
 	man3/my_strdup.3 man3/add_node_at.3; do
 	[ -f "$prefix/$mandir/$f" ] || bad "missing $mandir/$f"
