@@ -76,7 +76,7 @@ void session_frame(struct session *s, const char *frame,
 	int len = my_strlen(frame);
 
 	if (!my_strncmp(CHAT_EXIT, frame, CHAT_EXIT_LEN)) {
-		session_depart(s, 1, out);
+		session_depart(s, DEPART_EXIT, out);
 		return;
 	}
 	out->ack = 1;

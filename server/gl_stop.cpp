@@ -1,0 +1,4 @@
+#include "server.h"
+
+volatile sig_atomic_t gl_stop;
+sigset_t gl_open_mask;
