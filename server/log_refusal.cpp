@@ -54,8 +54,6 @@ void log_refusal(const struct sockaddr_storage *peer, const char *limit,
 		 int max)
 {
 	struct session_out out;
-	char text[SESSION_PEER_SIZE];
-	int port;
 	long long now = mono_ms();
 
 	if (window_start < 0 || now - window_start >= 1000) {
@@ -68,26 +66,12 @@ void log_refusal(const struct sockaddr_storage *peer, const char *limit,
 	}
 	flush_refusals();
 	logged_in_window++;
-	peer_text(peer, text, &port);
 	line_start(&out, out.short_line, SESSION_SHORT_SIZE);
-	if (gl_json) {
-		line_json_head(&out, wall_ms(), "refused", (int)getpid());
-		line_peer(&out, text, port);
-		line_add(&out, ",\"limit\":\"");
-		line_add(&out, limit);
-		line_add(&out, "\",\"max\":");
+	line_refused(&out, peer, limit);
+	if (max >= 0) {
+		line_add(&out, gl_json ? ",\"max\":" : " ");
 		line_int(&out, max);
-		line_add(&out, "}\n");
-	} else {
-		line_add(&out, "Refused ");
-		line_add(&out, text);
-		line_add(&out, " port ");
-		line_int(&out, port);
-		line_add(&out, ": ");
-		line_add(&out, limit);
-		line_add(&out, " ");
-		line_int(&out, max);
-		line_add(&out, ".\n");
 	}
+	line_add(&out, gl_json ? "}\n" : ".\n");
 	put_entry(&out);
 }

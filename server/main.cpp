@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <getopt.h>
 #include <limits.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "my.h"
+#include "proxy.h"
 #include "server.h"
 
 namespace {
@@ -35,6 +37,12 @@ const char help[] =
 	"      --max-startups=N         at most N connections not yet logged in\n"
 	"      --idle-timeout=SECONDS   close a logged-in session that sends no\n"
 	"                               frame for SECONDS\n"
+	"      --proxy-protocol         every connection starts with a PROXY\n"
+	"                               header (version 1 or 2) from a load\n"
+	"                               balancer; its client is the peer that\n"
+	"                               the log and --max-per-address see\n"
+	"      --proxy-from=ADDRESS[/PREFIX]  serve only peers in this network\n"
+	"                               (the balancers); may be repeated\n"
 	"      --help                   show this help and exit\n"
 	"      --version                show the version and exit\n"
 	"\n"
@@ -60,8 +68,35 @@ enum {
 	OPT_MAX_SESSIONS,
 	OPT_MAX_PER_ADDRESS,
 	OPT_MAX_STARTUPS,
-	OPT_IDLE_TIMEOUT
+	OPT_IDLE_TIMEOUT,
+	OPT_PROXY_PROTOCOL,
+	OPT_PROXY_FROM
 };
+
+/* The networks of --proxy-from; none: every peer is served. */
+#define PROXY_FROM_MAX 64
+struct proxy_net proxy_from[PROXY_FROM_MAX];
+int proxy_from_count;
+
+/* Whether the peer may be served under --proxy-from. */
+bool from_balancer(const struct sockaddr_storage *peer)
+{
+	const unsigned char *addr;
+	int family = peer->ss_family;
+
+	if (!proxy_from_count)
+		return true;
+	if (family == AF_INET)
+		addr = (const unsigned char *)&((const struct sockaddr_in *)peer)->sin_addr;
+	else if (family == AF_INET6)
+		addr = ((const struct sockaddr_in6 *)peer)->sin6_addr.s6_addr;
+	else
+		return false;
+	for (int i = 0; i < proxy_from_count; i++)
+		if (proxy_net_has(&proxy_from[i], family, addr))
+			return true;
+	return false;
+}
 
 /* A command line that cannot be served; its text is the same in either
  * form of the log. */
@@ -192,6 +227,7 @@ void fork_session(int conn, struct session_setup *setup,
 		follow_listener(listener);
 		if (gl_sessions.logged_in && slot >= 0)
 			setup->logged_in = gl_sessions.logged_in + slot;
+		setup->slot = slot;
 		sigprocmask(SIG_SETMASK, &gl_open_mask, NULL);
 		close(gl_env[GL_LISTENER]);
 		run_session(conn, setup);
@@ -215,12 +251,22 @@ bool shortage(int err)
 	       err == ENOMEM;
 }
 
-void serve(int fd, const struct server_limits *limits, int login_timeout)
+/* Behind a balancer every connection comes from the balancer's address:
+ * the per-address limit waits for the client that the header names, and
+ * each session checks it for its own. */
+void serve(int fd, const struct server_limits *limits, int login_timeout,
+	   int proxy)
 {
 	struct session_setup setup = {};
+	struct server_limits before_fork = *limits;
 
 	setup.login_timeout = login_timeout;
 	setup.idle_timeout = limits->idle_timeout;
+	setup.proxy = proxy;
+	if (proxy) {
+		setup.max_per_address = limits->max_per_address;
+		before_fork.max_per_address = 0;
+	}
 	for (;;) {
 		struct session_slot probe = {};
 		const char *over;
@@ -243,8 +289,15 @@ void serve(int fd, const struct server_limits *limits, int login_timeout)
 			continue;
 		}
 		gl_env[GL_CONNECTION] = conn;
+		if (!from_balancer(&setup.peer)) {
+			close(conn);
+			log_refusal(&setup.peer, "proxy-from", -1);
+			continue;
+		}
 		table_key(&setup.peer, &probe);
-		over = table_refusal(limits, &probe, &max);
+		if (proxy)
+			probe.family = 0;
+		over = table_refusal(&before_fork, &probe, &max);
 		if (over) {
 			close(conn);
 			log_refusal(&setup.peer, over, max);
@@ -267,6 +320,8 @@ int main(int argc, char **argv)
 		  OPT_MAX_PER_ADDRESS },
 		{ "max-startups", required_argument, NULL, OPT_MAX_STARTUPS },
 		{ "idle-timeout", required_argument, NULL, OPT_IDLE_TIMEOUT },
+		{ "proxy-protocol", no_argument, NULL, OPT_PROXY_PROTOCOL },
+		{ "proxy-from", required_argument, NULL, OPT_PROXY_FROM },
 		{ "help", no_argument, NULL, OPT_HELP },
 		{ "version", no_argument, NULL, OPT_VERSION },
 		{ NULL, 0, NULL, 0 },
@@ -274,6 +329,7 @@ int main(int argc, char **argv)
 	struct server_limits limits = {};
 	int login_timeout = LOGIN_TIMEOUT;
 	int json = 0;
+	int proxy = 0;
 	int port = -1;
 	int opt;
 	int fd;
@@ -302,6 +358,15 @@ int main(int argc, char **argv)
 		case OPT_IDLE_TIMEOUT:
 			limits.idle_timeout = option_value(optarg);
 			break;
+		case OPT_PROXY_PROTOCOL:
+			proxy = 1;
+			break;
+		case OPT_PROXY_FROM:
+			if (proxy_from_count == PROXY_FROM_MAX ||
+			    proxy_net_parse(optarg, &proxy_from[proxy_from_count]) < 0)
+				bad_command_line();
+			proxy_from_count++;
+			break;
 		case OPT_HELP:
 			put_bytes(help, (int)sizeof(help) - 1);
 			return 0;
@@ -329,5 +394,5 @@ int main(int argc, char **argv)
 	table_open(&limits);
 	log_start(fd, &limits);
 	notify_supervisor("READY=1");
-	serve(fd, &limits, login_timeout);
+	serve(fd, &limits, login_timeout, proxy);
 }

@@ -92,6 +92,22 @@ struct proxy_source {
  */
 int proxy_header(const unsigned char *buf, int len, struct proxy_source *src);
 
+/* What read_proxy_header gives besides PROXY_DONE and PROXY_BAD. */
+#define PROXY_CLOSED (-2)	/* the connection ended (or failed) first */
+#define PROXY_LATE (-3)		/* no whole header within the time */
+
+/*
+ * Reads the PROXY header that starts the connection fd, and not one byte
+ * more: what follows is the client's, left for the session to read.
+ * Bytes are looked at where they wait (MSG_PEEK) and taken only as far as
+ * the header goes. Waits at most timeout_ms in all (0 or less: no limit).
+ * Returns PROXY_DONE with src as proxy_header gives it; PROXY_BAD with
+ * src->reason; PROXY_CLOSED or PROXY_LATE with src->reason NULL when no
+ * byte had come, else a phrase that says the header was cut short or
+ * late. A signal that comes meanwhile does not end the wait.
+ */
+int read_proxy_header(int fd, long long timeout_ms, struct proxy_source *src);
+
 /* A network of --proxy-from: the first prefix bits of addr. */
 struct proxy_net {
 	int family;		/* AF_INET or AF_INET6 */

@@ -81,6 +81,9 @@ void run_session(int fd, const struct session_setup *setup)
 	struct session s;
 	struct session_out out;
 	char frame[FRAME_SIZE + 1];
+	struct sockaddr_storage peer = setup->peer;
+	long long login_ms = setup->login_timeout > 0 ?
+				     setup->login_timeout * 1000LL : 0;
 	int n;
 
 	out.spill = spill;
@@ -89,13 +92,15 @@ void run_session(int fd, const struct session_setup *setup)
 	s.now_ms = 0;
 	s.peer[0] = '\0';
 	s.peer_port = 0;
+	if (setup->proxy)
+		login_ms = session_proxy(fd, setup, login_ms, &peer);
 	if (s.json)
-		peer_text(&setup->peer, s.peer, &s.peer_port);
+		peer_text(&peer, s.peer, &s.peer_port);
 
 	frame[FRAME_SIZE] = '\0';
-	if (setup->login_timeout > 0) {
+	if (login_ms > 0) {
 		signal(SIGALRM, exit_login_wait);
-		alarm((unsigned int)setup->login_timeout);
+		alarm((unsigned int)((login_ms + 999) / 1000));
 	}
 	n = read_frame(fd, frame);
 	alarm(0);

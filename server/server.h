@@ -162,6 +162,12 @@ struct session_setup {
 	volatile unsigned char *logged_in;	/* set to 1 once the login is
 						 * in the log; NULL when
 						 * nobody asks */
+	/* With --proxy-protocol: */
+	int proxy;			/* 1: a PROXY header comes first */
+	int max_per_address;		/* the limit that the session checks
+					 * for the client that it names; 0
+					 * for none */
+	int slot;			/* the session's slot in gl_sessions */
 };
 
 /* Why a session is being ended from outside, set by session_signal. */
@@ -188,6 +194,28 @@ void session_signal(int sig);
  * session ends with status 1, sending no "ACK", as soon as a log line
  * cannot be written whole. */
 void run_session(int fd, const struct session_setup *setup);
+
+/*
+ * The start of a proxied session (--proxy-protocol): reads the PROXY
+ * header on fd within login_ms (0: no limit) and stores the client that
+ * it names in *peer, which holds the balancer's address until then (a
+ * header that names none leaves it). The client's key goes into the
+ * session's slot, and with max_per_address the client's sessions are
+ * counted there, this one included. Returns the milliseconds left of
+ * login_ms (at least 1; 0 when login_ms is 0). Does not return when the
+ * connection is not to be served: a LOCAL header (a balancer's health
+ * check) or a connection that ended before its first byte end the process
+ * with status 0 and nothing logged; a header that is malformed, cut short
+ * or late, and a client over its limit, are refused: logged once with
+ * the balancer's address (the client's for the limit), then status 0.
+ */
+long long session_proxy(int fd, const struct session_setup *setup,
+			long long login_ms, struct sockaddr_storage *peer);
+
+/* The entry of a connection refused for its PROXY header: why, the
+ * balancer's address in peer. */
+void log_header_refusal(const struct sockaddr_storage *peer,
+			const char *reason);
 
 /* Reads one frame from fd into frame, gathering reads until it holds
  * FRAME_SIZE bytes or the connection ends. The bytes that did not arrive
@@ -408,6 +436,7 @@ struct session_table {
 	volatile unsigned char *logged_in;	/* shared with the sessions,
 						 * one byte a slot; NULL when
 						 * max_startups is 0 */
+	volatile int *shared_high;	/* high as the sessions see it */
 };
 extern struct session_table gl_sessions;
 
@@ -420,7 +449,9 @@ extern sigset_t gl_open_mask;
 
 /* Sets up gl_sessions for limits: room for max_sessions, or for
  * SESSION_TABLE_MAX, and the shared login bytes when max_startups is set.
- * Ends the process through error_func when memory cannot be had. */
+ * The slots are shared with the sessions, which write the key of a client
+ * that a PROXY header names into their own. Ends the process through
+ * error_func when memory cannot be had. */
 void table_open(const struct server_limits *limits);
 
 /* The key of addr's address for max-per-address, stored in slot. */
@@ -460,10 +491,18 @@ void end_listener(const char *last, int status);
 
 /* Refused connections: the entry that says so, rate-limited to
  * REFUSALS_LOGGED a second; the ones left out are counted and told in one
- * entry before the next one logged, or at the stop. */
+ * entry before the next one logged, or at the stop. A max below 0 is not
+ * shown (a refusal by --proxy-from has none). */
 #define REFUSALS_LOGGED 10
 void log_refusal(const struct sockaddr_storage *peer, const char *limit,
 		 int max);
+/* Starts the entry of a refused connection from peer: plain "Refused
+ * ADDR port N: LIMIT", or the JSON entry's head of kind "refused", the
+ * peer and "limit":"LIMIT". The caller ends it ("." or "}", and the line
+ * end). */
+void line_refused(struct session_out *out,
+		  const struct sockaddr_storage *peer, const char *limit);
+
 /* The count of refusals left out, told now when there is one. */
 void flush_refusals(void);
 

@@ -13,6 +13,7 @@ int table_add(pid_t pid, const struct session_slot *probe)
 			t->logged_in[i] = 0;
 		if (i >= t->high)
 			t->high = i + 1;
+		*t->shared_high = t->high;
 		t->live++;
 		return i;
 	}

@@ -6,7 +6,9 @@
 struct session_table gl_sessions;
 
 /* The slots are zero pages until used, so a large table costs only what
- * the live sessions touch. The login bytes are shared with the sessions,
+ * the live sessions touch. They are shared with the sessions, which count
+ * the sessions of a proxied client among them. The login bytes are shared
+ * with the sessions,
  * which write their own once logged in: the listener counts the
  * connections still logging in without a word from them. */
 void table_open(const struct server_limits *limits)
@@ -16,10 +18,16 @@ void table_open(const struct server_limits *limits)
 			   limits->max_sessions :
 			   SESSION_TABLE_MAX;
 
-	gl_sessions.slots =
-		(struct session_slot *)calloc((size_t)size, sizeof(struct session_slot));
-	if (!gl_sessions.slots)
+	void *slots = mmap(NULL, sizeof(int) * 16 +
+					 (size_t)size * sizeof(struct session_slot),
+			   PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+			   -1, 0);
+
+	if (slots == MAP_FAILED)
 		error_func("Cannot make the table of sessions.\n");
+	/* The high mark first, on a line of its own. */
+	gl_sessions.shared_high = (volatile int *)slots;
+	gl_sessions.slots = (struct session_slot *)((int *)slots + 16);
 	gl_sessions.size = size;
 	if (limits->max_startups > 0) {
 		void *shared = mmap(NULL, (size_t)size, PROT_READ | PROT_WRITE,

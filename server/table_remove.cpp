@@ -11,6 +11,7 @@ void table_remove(pid_t pid)
 		t->live--;
 		while (t->high > 0 && !t->slots[t->high - 1].pid)
 			t->high--;
+		*t->shared_high = t->high;
 		return;
 	}
 }
