@@ -567,7 +567,9 @@ bool start_server_as(server_run *s, const server_start &how)
 			kill(-s->pid, SIGKILL);
 			wait_exit(s->pid, 1000);
 		}
-		bool taken = read_file(s->log) == "Cannot bind socket.\n";
+		/* In either form of the log (-j gives a JSON entry). */
+		bool taken = read_file(s->log).find("Cannot bind socket.") !=
+			     std::string::npos;
 		remove_server_files(s);
 		if (!taken || how.port)
 			return false;
