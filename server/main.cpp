@@ -207,6 +207,9 @@ void fork_session(int conn, struct session_setup *setup,
 	close(conn);
 }
 
+/* Connections accepted, at most, between two looks at pending signals. */
+const int SIGNALS_EVERY = 16;
+
 /* Failures of accept that the listener outlives: a shortage of
  * descriptors or memory passes as sessions end. */
 bool shortage(int err)
@@ -218,6 +221,7 @@ bool shortage(int err)
 void serve(int fd, const struct server_limits *limits, int login_timeout)
 {
 	struct session_setup setup = {};
+	int since_signals = 0;
 
 	setup.login_timeout = login_timeout;
 	setup.idle_timeout = limits->idle_timeout;
@@ -243,8 +247,19 @@ void serve(int fd, const struct server_limits *limits, int login_timeout)
 			continue;
 		}
 		gl_env[GL_CONNECTION] = conn;
+		/* Connections that never wait let no signal in: a stop and
+		 * the ends of sessions are taken now and then, and before a
+		 * refusal, which ended sessions may make needless. */
+		if (++since_signals >= SIGNALS_EVERY) {
+			since_signals = 0;
+			take_signals();
+		}
 		table_key(&setup.peer, &probe);
 		over = table_refusal(limits, &probe, &max);
+		if (over) {
+			take_signals();
+			over = table_refusal(limits, &probe, &max);
+		}
 		if (over) {
 			close(conn);
 			log_refusal(&setup.peer, over, max);
