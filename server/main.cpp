@@ -243,6 +243,9 @@ void fork_session(int conn, struct session_setup *setup,
 	close(conn);
 }
 
+/* Connections accepted, at most, between two looks at pending signals. */
+const int SIGNALS_EVERY = 16;
+
 /* Failures of accept that the listener outlives: a shortage of
  * descriptors or memory passes as sessions end. */
 bool shortage(int err)
@@ -259,6 +262,7 @@ void serve(int fd, const struct server_limits *limits, int login_timeout,
 {
 	struct session_setup setup = {};
 	struct server_limits before_fork = *limits;
+	int since_signals = 0;
 
 	setup.login_timeout = login_timeout;
 	setup.idle_timeout = limits->idle_timeout;
@@ -289,6 +293,13 @@ void serve(int fd, const struct server_limits *limits, int login_timeout,
 			continue;
 		}
 		gl_env[GL_CONNECTION] = conn;
+		/* Connections that never wait let no signal in: a stop and
+		 * the ends of sessions are taken now and then, and before a
+		 * refusal, which ended sessions may make needless. */
+		if (++since_signals >= SIGNALS_EVERY) {
+			since_signals = 0;
+			take_signals();
+		}
 		if (!from_balancer(&setup.peer)) {
 			close(conn);
 			log_refusal(&setup.peer, "proxy-from", -1);
@@ -298,6 +309,10 @@ void serve(int fd, const struct server_limits *limits, int login_timeout,
 		if (proxy)
 			probe.family = 0;
 		over = table_refusal(&before_fork, &probe, &max);
+		if (over) {
+			take_signals();
+			over = table_refusal(&before_fork, &probe, &max);
+		}
 		if (over) {
 			close(conn);
 			log_refusal(&setup.peer, over, max);

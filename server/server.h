@@ -475,12 +475,17 @@ void table_remove(pid_t pid);
 const char *table_refusal(const struct server_limits *limits,
 			  const struct session_slot *probe, int *max);
 
-/* Waits until fd (when not negative) can be accepted on, a signal the
- * listener handles comes, or timeout_ms passes (negative: no end). While
- * it waits, the signals of gl_open_mask are let in. Returns 1 when the
- * log's reader has gone (descriptor 1 reports an error or a hang-up), 0
- * otherwise. */
+/* Waits until fd can be accepted on, a signal the listener handles comes,
+ * or timeout_ms passes (negative: no end); with fd negative, only for a
+ * signal or the time. While it waits, and after it when one is pending,
+ * the signals of gl_open_mask are let in. Returns 1 when fd is not
+ * negative and the log's reader has gone (descriptor 1 reports an error
+ * or a hang-up), 0 otherwise. */
 int listener_wait(int fd, int timeout_ms);
+
+/* Lets in the listener's signals that are pending, if any: its handlers
+ * run now. */
+void take_signals(void);
 
 /* Stops the listener: closes the listening socket, asks every session to
  * end, waits for them (at most STOP_WAIT_MS, then kills the rest), writes

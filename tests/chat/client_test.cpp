@@ -587,42 +587,25 @@ TEST_F(ClientStart, HelpAndVersion)
 	}
 }
 
-/* 65535 is a port like any other: the client goes on to connect. */
+/* 65535 is a port like any other: the client goes on to connect. The
+ * port is not bound here, since the server's test of the highest port
+ * needs it and may run at the same time: nothing listening there gives
+ * "Cannot connect to host.", that server the login prompt, and either
+ * shows that the port was taken. (That test drives this client against
+ * a server on 65535.) */
 TEST_F(ClientStart, HighestPort)
 {
-	struct sockaddr_in addr = {};
-	int lfd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
 	client_run cl = {};
 
-	addr.sin_family = AF_INET;
-	addr.sin_port = htons(CHAT_PORT_MAX);
-	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	bool ours = lfd >= 0 &&
-		    bind(lfd, (struct sockaddr *)&addr, sizeof(addr)) == 0 &&
-		    listen(lfd, 1) == 0;
 	ASSERT_TRUE(start_client(&cl, { "127.0.0.1", "65535" }));
-	if (ours) {
-		int conn = accept_within(lfd, WAIT);
-
-		EXPECT_GE(conn, 0);
-		EXPECT_TRUE(expect_output(&cl, "Username: ", WAIT)) << cl.seen;
-		if (conn >= 0)
-			close(conn);
-	}
 	close(cl.in);
-	wait_exit(cl.pid, WAIT);
+	int status = wait_exit(cl.pid, WAIT);
 	drain_output(&cl, WAIT);
 	close(cl.out);
-	if (lfd >= 0)
-		close(lfd);
-	/* When another program holds the port, whatever it does there, the
-	 * port was not refused. */
+	EXPECT_TRUE(exited_with(status, 1));
 	EXPECT_TRUE(cl.seen == "Cannot connect to host.\n" ||
-		    cl.seen.rfind("Username: ", 0) == 0)
+		    cl.seen == "Username: No username.\n")
 		<< cl.seen;
-	if (ours) {
-		EXPECT_EQ(cl.seen, "Username: No username.\n");
-	}
 	EXPECT_EQ(read_file(cl.err), "");
 	unlink(cl.err.c_str());
 }

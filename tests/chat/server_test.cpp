@@ -923,22 +923,29 @@ TEST_F(StartTest, AcceptedCommandLines)
 		end_all();
 	}
 
+	/* The one test that binds the highest port; the real client, in
+	 * line mode, reaches it there. */
 	server_start top;
 	top.port = CHAT_PORT_MAX;
 	remove_server_files(&srv);
 	if (!start_server_as(&srv, top)) {
-		int probe = connect_to(CHAT_PORT_MAX, 1000);
-
-		if (probe >= 0)
-			close(probe);
 		srv = { -1, 0, temp_file(), temp_file() };
 		GTEST_SKIP() << "port 65535 is taken on this host";
 	}
-	int fd = connect_to(CHAT_PORT_MAX);
-	ASSERT_GE(fd, 0);
-	ASSERT_TRUE(send_frame(fd, "top\n") && send_frame(fd, "hi\n"));
-	EXPECT_EQ(recv_n(fd, 3, WAIT), "ACK");
-	close(fd);
+	client_run cl = {};
+	ASSERT_TRUE(start_client(&cl, { "-l", "127.0.0.1", "65535" }));
+	ASSERT_EQ(write(cl.in, "top\nhi\n/exit\n", 14), 14);
+	close(cl.in);
+	int status = wait_exit(cl.pid, WAIT);
+	drain_output(&cl, WAIT);
+	close(cl.out);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+	EXPECT_EQ(cl.seen, "Username: \ntop: top: Exiting Client.\n");
+	EXPECT_EQ(read_file(cl.err), "");
+	unlink(cl.err.c_str());
+	const std::string log = "***top connected.\ntop: hi\n"
+				"***top disconnected.\n";
+	EXPECT_EQ(wait_file(srv.log, log, WAIT), log);
 }
 
 /*
