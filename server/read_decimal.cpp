@@ -2,16 +2,10 @@
 
 long long read_decimal(const char *text, long long max)
 {
-	long long value = 0;
+	long long value;
 
-	if (!text || !*text)
+	if (!text)
 		return -1;
-	for (; *text; text++) {
-		if (*text < '0' || *text > '9')
-			return -1;
-		value = value * 10 + (*text - '0');
-		if (value > max)
-			return -1;
-	}
-	return value;
+	value = chat_digits(&text, max);
+	return value < 0 || *text ? -1 : value;
 }

@@ -276,6 +276,16 @@ int peer_text(const struct sockaddr_storage *addr, char *text, int *port);
 /* Starts a new entry in out, made in the size bytes at line. */
 void line_start(struct session_out *out, char *line, int size);
 
+/* Appends one entry for s to out; arg is the builder's own. */
+typedef void (*entry_build)(const struct session *s, struct session_out *out,
+			    const void *arg);
+
+/* Makes an entry in out with build: in the short line first and, when it
+ * did not fit there, again in out->spill. The one way every entry of a
+ * session is made. */
+void session_entry(const struct session *s, struct session_out *out,
+		   entry_build build, const void *arg);
+
 /* After an entry has been made in out: 1 when it was cut short in the
  * short line and has been started again in out->spill, so that the caller
  * makes it again there; 0 when it is done (whole, or there is no spill). */

@@ -11,8 +11,10 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -439,6 +441,39 @@ TEST_F(DaemonTest, ClientFailsWhenItsLineIsNotLogged)
 	EXPECT_EQ(cl.seen, "Username: \nbob: ");
 	EXPECT_EQ(read_file(cl.err), "No ack from server.\n");
 	unlink(cl.err.c_str());
+}
+
+/* With NOTIFY_SOCKET, the server tells the supervisor when it listens and
+ * when it stops. */
+TEST_F(DaemonTest, NotifiesTheSupervisor)
+{
+	std::string path = temp_file();
+	struct sockaddr_un addr = {};
+	struct timeval tv = { WAIT / 1000, 0 };
+	char buf[64];
+
+	unlink(path.c_str());
+	int sup = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+	ASSERT_GE(sup, 0);
+	addr.sun_family = AF_UNIX;
+	ASSERT_LT(path.size(), sizeof(addr.sun_path));
+	memcpy(addr.sun_path, path.c_str(), path.size());
+	ASSERT_EQ(bind(sup, (struct sockaddr *)&addr, sizeof(addr)), 0);
+	setsockopt(sup, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+	server_start how;
+
+	how.env = { "NOTIFY_SOCKET=" + path };
+	how.leak_checks = false;
+	ASSERT_TRUE(start_server_as(&srv, how));
+	ssize_t n = recv(sup, buf, sizeof(buf), 0);
+	EXPECT_EQ(std::string(buf, n > 0 ? (size_t)n : 0), "READY=1");
+	EXPECT_GE(user("a"), 0);
+	kill(srv.pid, SIGTERM);
+	n = recv(sup, buf, sizeof(buf), 0);
+	EXPECT_EQ(std::string(buf, n > 0 ? (size_t)n : 0), "STOPPING=1");
+	EXPECT_TRUE(exited_with(wait_exit(srv.pid, WAIT), 0));
+	close(sup);
+	unlink(path.c_str());
 }
 
 /* Starts the server with sock (when not negative) handed over on

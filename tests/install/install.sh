@@ -101,16 +101,30 @@ done
 
 # ---- the systemd units: the service runs the installed server ----
 units=$prefix/lib/systemd/system
-for f in chatkit-server.socket chatkit-server.service; do
+for f in chatkit-server.socket chatkit-server.service \
+	chatkit-server-standalone.service; do
 	[ -f "$units/$f" ] || bad "missing lib/systemd/system/$f"
 done
-grep -qxF "ExecStart=$prefix/$bindir/server" "$units/chatkit-server.service" ||
-	bad "the service does not run $prefix/$bindir/server"
+for f in chatkit-server.service chatkit-server-standalone.service; do
+	grep -q "^ExecStart=$prefix/$bindir/server " "$units/$f" ||
+		bad "$f does not run $prefix/$bindir/server"
+done
 if command -v systemd-analyze >/dev/null; then
 	said=$(systemd-analyze verify --man=no "$units/chatkit-server.socket" \
-		"$units/chatkit-server.service" 2>&1) ||
+		"$units/chatkit-server.service" \
+		"$units/chatkit-server-standalone.service" 2>&1) ||
 		bad "systemd-analyze verify failed: $said"
 	[ -z "$said" ] || bad "systemd-analyze verify: $said"
+	# The socket-activated service needs no network, no other user and
+	# only a system service's calls: its exposure stays at 1.5 or less.
+	level=$(systemd-analyze security --offline=yes \
+		"$units/chatkit-server.service" 2>/dev/null |
+		sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+	echo "exposure of chatkit-server.service: ${level:-unknown}"
+	if [ -n "$level" ]; then
+		awk -v l="$level" 'BEGIN { exit !(l <= 1.5) }' ||
+			bad "chatkit-server.service is exposed at $level (over 1.5)"
+	fi
 else
 	echo "note: systemd-analyze is not installed; the units are not verified"
 fi
