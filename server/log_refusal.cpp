@@ -1,4 +1,3 @@
-#include <time.h>
 #include <unistd.h>
 
 #include "server.h"
@@ -10,14 +9,6 @@ namespace {
 long long window_start = -1;
 int logged_in_window;
 long long left_out;
-
-long long mono_ms(void)
-{
-	struct timespec now;
-
-	clock_gettime(CLOCK_MONOTONIC, &now);
-	return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
-}
 
 void put_entry(struct session_out *out)
 {

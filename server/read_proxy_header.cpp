@@ -1,19 +1,11 @@
 #include <errno.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 
 #include "proxy.h"
+#include "server.h"
 
 namespace {
-
-long long mono_ms(void)
-{
-	struct timespec now;
-
-	clock_gettime(CLOCK_MONOTONIC, &now);
-	return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
-}
 
 /* 1 when fd has bytes (or its end) to read, 0 when the deadline (0: none)
  * passed first. */

@@ -241,6 +241,10 @@ int put_lines(const char *buf, int len);
  * gives it. Safe in a signal handler. */
 long long wall_ms(void);
 
+/* Milliseconds on the monotonic clock, for waits that a change of the
+ * wall clock must not stretch or cut. */
+long long mono_ms(void);
+
 /* Writes msg, one line of the server's own ("Exiting Server.\n"), to the
  * log in the log's form: as it is, or as a JSON entry of the kind
  * "server" whose text is msg less its line end. One write. Returns what
