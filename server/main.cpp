@@ -406,7 +406,7 @@ int main(int argc, char **argv)
 	/* The listener never blocks in accept: it waits in listener_wait,
 	 * where a stop reaches it. A handed socket may be either already. */
 	fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-	table_open(&limits);
+	table_open(&limits, proxy);
 	log_start(fd, &limits);
 	notify_supervisor("READY=1");
 	serve(fd, &limits, login_timeout, proxy);

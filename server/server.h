@@ -463,10 +463,11 @@ extern sigset_t gl_open_mask;
 
 /* Sets up gl_sessions for limits: room for max_sessions, or for
  * SESSION_TABLE_MAX, and the shared login bytes when max_startups is set.
- * The slots are shared with the sessions, which write the key of a client
- * that a PROXY header names into their own. Ends the process through
+ * With shared (--proxy-protocol) the slots are shared with the sessions,
+ * which write the key of the client that a PROXY header names into their
+ * own. Ends the process through
  * error_func when memory cannot be had. */
-void table_open(const struct server_limits *limits);
+void table_open(const struct server_limits *limits, int shared);
 
 /* The key of addr's address for max-per-address, stored in slot. */
 void table_key(const struct sockaddr_storage *addr,
