@@ -85,20 +85,21 @@ void run_session(int fd, const struct session_setup *setup)
 
 	out.spill = spill;
 	s.json = gl_json;
-	s.pid = (int)getpid();
+	s.pid = 0;
 	s.now_ms = 0;
 	s.peer[0] = '\0';
 	s.peer_port = 0;
-	if (s.json)
+	if (s.json) {
+		s.pid = (int)getpid();
 		peer_text(&setup->peer, s.peer, &s.peer_port);
+	}
 
 	frame[FRAME_SIZE] = '\0';
-	if (setup->login_timeout > 0) {
-		signal(SIGALRM, exit_login_wait);
+	if (setup->login_timeout > 0)
 		alarm((unsigned int)setup->login_timeout);
-	}
 	n = read_frame(fd, frame);
-	alarm(0);
+	if (setup->login_timeout > 0)
+		alarm(0);
 	if (n == 0 || (gl_session_end && n < FRAME_SIZE))
 		end_session(fd, gl_session_end ? 1 : 0);
 	stamp(&s);
@@ -132,7 +133,8 @@ void run_session(int fd, const struct session_setup *setup)
 			error_func("Couldn't send ACK.\n");
 		}
 	}
-	alarm(0);
+	if (setup->idle_timeout > 0)
+		alarm(0);
 	stamp(&s);
 	session_depart(&s, departure(), &out);
 	log_line(fd, &out);
