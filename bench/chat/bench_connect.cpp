@@ -181,7 +181,6 @@ void flood(int total, int threads)
 		for (int fd : fds)
 			close(fd);
 	end_all();
-	std::string log = read_file(srv.log);
 	remove_server_files(&srv);
 	long long worst = 0;
 	bool all = true;
@@ -193,13 +192,13 @@ void flood(int total, int threads)
 	printf("-- flood: %d connections from 127.0.0.1 in %.2f s (%d failed "
 	       "to connect), --max-per-address=%d\n",
 	       total, (t1 - t0) / 1e6, failed.load(), limit);
-	printf("   processes at most %zu (target <= %d), listener %s\n", most,
-	       limit + 1, alive ? "serving" : "GONE");
+	printf("   processes at most %zu (target <= %d, + 1 while a probe's "
+	       "session lives), listener %s\n",
+	       most, limit + 1, alive ? "serving" : "GONE");
 	printf("   %zu probes from 127.0.0.2: %s, slowest login to ACK %.1f ms "
 	       "(target < 1000)\n",
 	       probes.size(), all ? "all served" : "SOME NOT SERVED",
 	       worst / 1000.0);
-	printf("   log: %zu bytes for the refusals\n", log.size());
 }
 
 }
@@ -228,6 +227,8 @@ int main(int argc, char **argv)
 	if (n < 1 || rounds < 1 || threads < 1 || flood_n < 0)
 		return 2;
 	signal(SIGPIPE, SIG_IGN);
+	/* Each figure as it comes, even into a file. */
+	setvbuf(stdout, NULL, _IOLBF, 0);
 	/* The flood holds every connection it makes. */
 	if (getrlimit(RLIMIT_NOFILE, &rl) == 0) {
 		rl.rlim_cur = rl.rlim_max;
