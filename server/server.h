@@ -123,8 +123,10 @@ void error_func(const char *msg);
  * Server.\n". In a session (gl_in_session) it is session_signal. */
 void exit_server(int sig);
 
-/* SIGINT in a session: closes both descriptors of gl_env, writes nothing
- * and ends with status 1. */
+/* Ends a session at once: closes both descriptors of gl_env, writes
+ * nothing and ends with status 1. For a session whose listener is gone
+ * before the session could ask to follow it; a stop otherwise goes
+ * through session_signal, which lets the session leave its entry. */
 void exit_server_cliet(int sig);
 
 /* SIGCHLD in the listener: collects every ended session without blocking,
