@@ -296,6 +296,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	session_depart(&s, DEPART_PEER, &out);
 	session_depart(&js, DEPART_PEER, &jout);
 	check(out, "***" + shown_name(name) + " disconnected.\n", 0, 1);
-	check_json(jout, "closed", name, "", "", 0, 1);
+	check_json(jout, "closed", name, "reason", "peer", 0, 1);
 	return 0;
 }
