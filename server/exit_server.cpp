@@ -4,6 +4,10 @@
  * waits for them, which a handler cannot do. */
 void exit_server(int sig)
 {
+	if (gl_in_session) {
+		session_signal(sig);
+		return;
+	}
 	if (!gl_stop)
 		gl_stop = sig;
 }

@@ -28,6 +28,5 @@ int listener_wait(int fd, int timeout_ms)
 	r = ppoll(fds, (nfds_t)n, timeout_ms < 0 ? NULL : &t, &gl_open_mask);
 	if (r < 0)
 		return 0;
-	take_signals();
 	return (fd >= 0 && (fds[1].revents & (POLLERR | POLLHUP))) ? 1 : 0;
 }

@@ -170,6 +170,11 @@ void set_up_signals(void)
 	sa.sa_flags = SA_RESTART | SA_NOCLDSTOP;
 	sigaction(SIGCHLD, &sa, NULL);
 	signal(SIGPIPE, SIG_IGN);
+	/* The listener never sets an alarm: SIGALRM is its sessions'. */
+	sa = {};
+	sa.sa_handler = exit_login_wait;
+	sigemptyset(&sa.sa_mask);
+	sigaction(SIGALRM, &sa, NULL);
 }
 
 /* A log on a file is written at its end, wherever another writer or a
@@ -183,6 +188,9 @@ void append_to_log(void)
 	if (fstat(1, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0)
 		fcntl(1, F_SETFL, flags | O_APPEND);
 }
+
+/* The listener's process id, known to every session. */
+pid_t listener_pid;
 
 /*
  * The session asks the kernel for SIGINT when the listener ends, however
@@ -214,17 +222,14 @@ void fork_failed(int conn, const struct sockaddr_storage *peer)
 void fork_session(int conn, struct session_setup *setup,
 		  const struct session_slot *probe)
 {
-	pid_t listener = getpid();
 	int slot = table_add(TABLE_RESERVED, probe);
 	pid_t pid = fork();
 
 	if (pid == 0) {
-		struct sigaction sa = {};
-
-		on_stop(session_signal);
-		sa.sa_handler = SIG_DFL;
-		sigaction(SIGCHLD, &sa, NULL);
-		follow_listener(listener);
+		/* The handlers stay the listener's, which serve a session
+		 * once told so: no call to change them. */
+		gl_in_session = 1;
+		follow_listener(listener_pid);
 		if (gl_sessions.logged_in && slot >= 0)
 			setup->logged_in = gl_sessions.logged_in + slot;
 		setup->slot = slot;
@@ -263,6 +268,7 @@ void serve(int fd, const struct server_limits *limits, int login_timeout,
 	struct session_setup setup = {};
 	struct server_limits before_fork = *limits;
 	int since_signals = 0;
+	int waited = 1;
 
 	setup.login_timeout = login_timeout;
 	setup.idle_timeout = limits->idle_timeout;
@@ -280,9 +286,20 @@ void serve(int fd, const struct server_limits *limits, int login_timeout,
 		if (gl_stop)
 			end_listener("Exiting Server.\n",
 				     gl_stop == SIGTERM ? 0 : 1);
+		/* After a fork the next connection is waited for first: when
+		 * none is queued, as is most often so, an accept would only
+		 * fail. */
+		if (!waited) {
+			if (listener_wait(fd, -1))
+				end_listener(NULL, 1);
+			waited = 1;
+			continue;
+		}
+		waited = 0;
 		conn = accept_connection(fd, &setup.peer);
 		if (conn < 0) {
 			if (errno == EAGAIN || errno == EWOULDBLOCK) {
+				waited = 1;
 				if (listener_wait(fd, -1))
 					end_listener(NULL, 1);
 			} else if (shortage(errno)) {
@@ -319,6 +336,7 @@ void serve(int fd, const struct server_limits *limits, int login_timeout,
 			continue;
 		}
 		fork_session(conn, &setup, &probe);
+		waited = 0;
 	}
 }
 
@@ -397,6 +415,7 @@ int main(int argc, char **argv)
 	gl_json = json;
 	append_to_log();
 	set_up_signals();
+	listener_pid = getpid();
 	fd = activated_listener();
 	if (fd < 0) {
 		if (port < 0)

@@ -88,22 +88,23 @@ void run_session(int fd, const struct session_setup *setup)
 
 	out.spill = spill;
 	s.json = gl_json;
-	s.pid = (int)getpid();
+	s.pid = 0;
 	s.now_ms = 0;
 	s.peer[0] = '\0';
 	s.peer_port = 0;
 	if (setup->proxy)
 		login_ms = session_proxy(fd, setup, login_ms, &peer);
-	if (s.json)
+	if (s.json) {
+		s.pid = (int)getpid();
 		peer_text(&peer, s.peer, &s.peer_port);
+	}
 
 	frame[FRAME_SIZE] = '\0';
-	if (login_ms > 0) {
-		signal(SIGALRM, exit_login_wait);
+	if (login_ms > 0)
 		alarm((unsigned int)((login_ms + 999) / 1000));
-	}
 	n = read_frame(fd, frame);
-	alarm(0);
+	if (login_ms > 0)
+		alarm(0);
 	if (n == 0 || (gl_session_end && n < FRAME_SIZE))
 		end_session(fd, gl_session_end ? 1 : 0);
 	stamp(&s);
@@ -137,7 +138,8 @@ void run_session(int fd, const struct session_setup *setup)
 			error_func("Couldn't send ACK.\n");
 		}
 	}
-	alarm(0);
+	if (setup->idle_timeout > 0)
+		alarm(0);
 	stamp(&s);
 	session_depart(&s, departure(), &out);
 	log_line(fd, &out);

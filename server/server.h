@@ -120,11 +120,13 @@ void error_func(const char *msg);
 /* SIGINT, SIGTERM or SIGHUP in the listener: records the first of them
  * in gl_stop. The listener's loop, which sees it as soon as the handler
  * returns, stops the server (end_listener), whose last line is "Exiting
- * Server.\n". */
+ * Server.\n". In a session (gl_in_session) it is session_signal. */
 void exit_server(int sig);
 
-/* SIGINT in a session: closes both descriptors of gl_env, writes nothing
- * and ends with status 1. */
+/* Ends a session at once: closes both descriptors of gl_env, writes
+ * nothing and ends with status 1. For a session whose listener is gone
+ * before the session could ask to follow it; a stop otherwise goes
+ * through session_signal, which lets the session leave its entry. */
 void exit_server_cliet(int sig);
 
 /* SIGCHLD in the listener: collects every ended session without blocking,
@@ -149,7 +151,9 @@ int open_listener(int port);
 int accept_connection(int fd, struct sockaddr_storage *peer);
 
 /* SIGALRM in a session still waiting for its login frame: closes the
- * connection, writes nothing and ends with status 0. */
+ * connection, writes nothing and ends with status 0. Installed by the
+ * listener, which sets no alarm itself; a session that has logged in
+ * and has an idle timeout replaces it. */
 void exit_login_wait(int sig);
 
 /* What the listener hands a session along with its connection. */
@@ -454,6 +458,10 @@ struct session_table {
 };
 extern struct session_table gl_sessions;
 
+/* 1 in a session process: the stop handler (exit_server) then ends the
+ * session (session_signal) instead of the listener. */
+extern volatile sig_atomic_t gl_in_session;
+
 /* The signal that asked the listener to stop, 0 while none has. */
 extern volatile sig_atomic_t gl_stop;
 
@@ -492,8 +500,9 @@ const char *table_refusal(const struct server_limits *limits,
 
 /* Waits until fd can be accepted on, a signal the listener handles comes,
  * or timeout_ms passes (negative: no end); with fd negative, only for a
- * signal or the time. While it waits, and after it when one is pending,
- * the signals of gl_open_mask are let in. Returns 1 when fd is not
+ * signal or the time. While it waits, the signals of gl_open_mask are let
+ * in; one that comes as the wait ends for a connection stays pending
+ * until the next wait that blocks, or take_signals. Returns 1 when fd is not
  * negative and the log's reader has gone (descriptor 1 reports an error
  * or a hang-up), 0 otherwise. */
 int listener_wait(int fd, int timeout_ms);
