@@ -23,6 +23,8 @@ int rename_user(const char *frame, char **name)
  * that travel, stays 0, so no scan of the text runs off the buffer. A
  * failed read of the acknowledgement (a reset) means the server has gone,
  * as an orderly end does: prompting again would only lose the next line.
+ * A line that was sent and not acknowledged may not be in the log: that
+ * is a failure, whatever ended the wait.
  */
 int chat_loop(char *frame, char **name, struct user_input *in)
 {
@@ -40,8 +42,8 @@ int chat_loop(char *frame, char **name, struct user_input *in)
 		/* MSG_NOSIGNAL: a server that has gone is a failed send, not a
 		 * SIGPIPE that kills the client. */
 		if (send(sockfd, frame, FRAME_SIZE, MSG_NOSIGNAL) < 0) {
-			my_str("Cannot send message to host.\n");
-			return 0;
+			say_failure("Cannot send message to host.\n");
+			return 1;
 		}
 		if (!my_strncmp(CHAT_NICK, frame, CHAT_NICK_LEN)) {
 			if (rename_user(frame, name) < 0)
@@ -53,8 +55,8 @@ int chat_loop(char *frame, char **name, struct user_input *in)
 		alarm(ACK_WAIT);
 		n = read(sockfd, frame, FRAME_SIZE);
 		if (n <= 0) {
-			my_str("No ack from server.\n");
-			return 0;
+			say_failure("No ack from server.\n");
+			return 1;
 		}
 		alarm(0);
 	}

@@ -26,20 +26,31 @@ extern "C" {
 struct user_input {
 	int by_line;		/* a line at a time */
 	int mid_line;		/* the last piece was a cut, not a line's end */
+	int dropping;		/* the rest of the current line is dropped */
+	int had_end;		/* the line of the last piece has its line end */
 	int ended;		/* a read returned 0 or failed */
 	int start;		/* first byte of buf not yet handed out */
 	int end;		/* one past the last byte read into buf */
-	char buf[FRAME_SIZE];
+	char buf[2 * FRAME_SIZE];
 };
+
+/* Where the client's failures are written: standard output, or standard
+ * error in line mode, so that a script that discards the prompts still
+ * sees why the client failed. */
+extern int fail_fd;
+
+/* Writes msg to fail_fd. */
+void say_failure(const char *msg);
 
 /* The client's only socket; global for the signal handler's sake. */
 extern int sockfd;
 
-/* Writes msg with my_str and ends the process with status 1. */
+/* Writes msg as say_failure does and ends the process with status 1. */
 void error_func(const char *msg);
 
-/* SIGINT and SIGALRM: writes "Exiting Client.\n" and ends with status 1,
- * leaving the socket and memory to the end of the process. */
+/* SIGINT and SIGALRM: writes "Exiting Client.\n" as say_failure does and
+ * ends with status 1, leaving the socket and memory to the end of the
+ * process. */
 void exit_client(int sig);
 
 /* Resolves host and tries each of its addresses in turn, IPv6 and IPv4,
@@ -53,11 +64,17 @@ void connect_server(const char *host, int port);
 /*
  * The next piece of input, copied into frame (which must hold FRAME_SIZE
  * zero bytes). By default: what one read of at most FRAME_SIZE bytes
- * returns. By line: the next line with its line end, or the first
- * FRAME_SIZE bytes of what is left of a longer line, or the last bytes
- * before the end of input when they end no line. Returns the number of
- * bytes, or 0 or -1 when the input has ended or a read failed with nothing
- * left to hand out.
+ * returns. By line: the next line with its line end ("\n"; a "\r" just
+ * before it is part of the line end, and left out). A line of FRAME_SIZE
+ * bytes fills the frame without its line end. A longer one is handed out
+ * in pieces of at most FRAME_SIZE bytes; a piece after the first never
+ * begins with '/', so that no part of a line but its start can be taken
+ * for a command (the cut moves one byte earlier). A line that holds a NUL
+ * byte is handed out up to the NUL, with its line end, and the rest of it
+ * is dropped with a warning on standard error. The last bytes before the
+ * end of input go out as they are when they end no line. Returns the
+ * number of bytes, or 0 or -1 when the input has ended or a read failed
+ * with nothing left to hand out.
  */
 int read_input(struct user_input *in, char *frame);
 
@@ -73,8 +90,10 @@ void skip_line(struct user_input *in);
 char *log_in(char *frame, struct user_input *in);
 
 /* Sends pieces of in as frames until the loop ends, writing the text of
- * its end. *name is replaced on "/nick". Returns 0, or -1 when memory for
- * a new name runs out (*name is then NULL). */
+ * its end. *name is replaced on "/nick". Returns 0 for an orderly end
+ * ("/exit", the end of input), 1 when a frame could not be sent or was
+ * not acknowledged (its message written with say_failure), or -1 when
+ * memory for a new name runs out (*name is then NULL). */
 int chat_loop(char *frame, char **name, struct user_input *in);
 
 /* A new heap copy of the name that text makes (chat_name_len); NULL when

@@ -1,10 +1,9 @@
 #include <stdlib.h>
 
 #include "client.h"
-#include "my.h"
 
 void error_func(const char *msg)
 {
-	my_str(msg);
+	say_failure(msg);
 	exit(1);
 }

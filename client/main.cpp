@@ -34,12 +34,18 @@ const char help_text[] =
 	"In a message, \"/nick NAME\" renames you, \"/me TEXT\" sends an emote\n"
 	"and \"/exit\" leaves.\n"
 	"\n"
+	"With -l, \"/exit\" and \"/nick\" act only at the start of a line; a\n"
+	"line of 256 bytes is one message, a longer one goes in pieces; a \"\\r\"\n"
+	"before the line end is dropped; a line holding a NUL byte is sent up\n"
+	"to it, with a warning; failures are written to standard error.\n"
+	"\n"
 	"Exit status:\n"
-	"  0  the chat ended: after /exit, at the end of input at a message\n"
-	"     prompt, when a message could not be sent, or when the server\n"
-	"     closed the connection; also after --help and --version\n"
-	"  1  wrong arguments, no connection, no user name read or sent, no\n"
-	"     acknowledgement within two seconds, an interrupt, or no memory\n";
+	"  0  the chat ended: after /exit, or at the end of input at a message\n"
+	"     prompt; also after --help and --version\n"
+	"  1  wrong arguments, no connection, no user name read or sent, a\n"
+	"     message that could not be sent or was not acknowledged (\"No ack\n"
+	"     from server.\"), no acknowledgement within two seconds, an\n"
+	"     interrupt, or no memory\n";
 
 const struct option long_options[] = {
 	{ "lines", no_argument, NULL, 'l' },
@@ -62,6 +68,7 @@ int read_options(int argc, char **argv, struct user_input *in)
 	while ((c = getopt_long(argc, argv, "+l", long_options, NULL)) != -1) {
 		if (c == 'l') {
 			in->by_line = 1;
+			fail_fd = 2;
 		} else if (c == 'h') {
 			my_str(help_text);
 			exit(0);
@@ -108,5 +115,5 @@ int main(int argc, char **argv)
 	free(name);
 	if (r < 0)
 		error_func("");
-	return 0;
+	return r;
 }

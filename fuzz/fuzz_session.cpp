@@ -1,9 +1,12 @@
+#include <arpa/inet.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 
+#include "proxy.h"
 #include "server.h"
 
 /*
@@ -192,14 +195,20 @@ std::string json_string(const std::string &line, size_t *at)
 
 /* The JSON entry in out: kind, name and, when key is not empty, the value
  * of key, each as it must be; and the whole of it as a reader needs it. */
+/* The peer that the JSON entries must show: the balancer's, or the
+ * client that a PROXY header named. */
+std::string want_peer = "192.0.2.7";
+int want_port = 51012;
+
 void check_json(const session_out &out, const std::string &kind,
 		const std::string &name, const std::string &key,
 		const std::string &value, int ack, int end)
 {
 	std::string line(out.line, (size_t)out.len);
 	const std::string head = "{\"time\":\"1970-01-01T00:00:00.000Z\",\"kind\":\"" +
-				 kind + "\",\"pid\":4711,\"peer\":\"192.0.2.7\","
-				 "\"port\":51012,\"name\":\"";
+				 kind + "\",\"pid\":4711,\"peer\":\"" + want_peer +
+				 "\",\"port\":" + std::to_string(want_port) +
+				 ",\"name\":\"";
 
 	if (line.size() > LOG_WRITE_MAX || line.compare(0, head.size(), head) ||
 	    line.find('\n') != line.size() - 1 || !utf8_ok(line) ||
@@ -226,9 +235,8 @@ session_out jout;
 char spill[SESSION_LINE_SIZE];
 char jspill[SESSION_LINE_SIZE];
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+/* One session on the bytes at data, its peer at peer and port. */
+void drive(const uint8_t *data, size_t size, const char *peer, int port)
 {
 	session s = {};
 	session js = {};
@@ -240,8 +248,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	jout.spill = jspill;
 	js.json = 1;
 	js.pid = 4711;
-	strcpy(js.peer, "192.0.2.7");
-	js.peer_port = 51012;
+	strcpy(js.peer, peer);
+	js.peer_port = port;
+	want_peer = peer;
+	want_port = port;
 	/* A frame depends on earlier ones only through the name: longer
 	 * inputs would find nothing new, only slow the search down. */
 	if (size > 16 * FRAME_SIZE)
@@ -268,7 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			check(out, "***" + who + " disconnected.\n", 0, 1);
 			check_lines(out, "***" + who + " ");
 			check_json(jout, "exit", name, "", "", 0, 1);
-			return 0;
+			return;
 		} else if (text.compare(0, CHAT_NICK_LEN, CHAT_NICK) == 0) {
 			session_frame(&s, frame, &out);
 			session_frame(&js, frame, &jout);
@@ -293,9 +303,47 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		if (name != s.name)
 			abort();
 	}
-	session_depart(&s, 0, &out);
-	session_depart(&js, 0, &jout);
+	session_depart(&s, DEPART_PEER, &out);
+	session_depart(&js, DEPART_PEER, &jout);
 	check(out, "***" + shown_name(name) + " disconnected.\n", 0, 1);
-	check_json(jout, "closed", name, "", "", 0, 1);
+	check_json(jout, "closed", name, "reason", "peer", 0, 1);
+}
+
+/* The client that a header names, as the log shows it: a mapped IPv4
+ * address as plain IPv4. */
+std::string client_text(const proxy_source &src)
+{
+	char text[INET6_ADDRSTRLEN];
+	static const unsigned char mapped[12] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff };
+
+	if (src.family == AF_INET6 && !memcmp(src.addr, mapped, 12))
+		return inet_ntop(AF_INET, src.addr + 12, text, sizeof text);
+	return inet_ntop(src.family, src.addr, text, sizeof text);
+}
+
+} // namespace
+
+/*
+ * The bytes as a direct connection's, then, when they begin with a whole
+ * PROXY header, as a proxied one's: the frames start right after the
+ * header's stated length, and the entries show the client it names (the
+ * balancer's own address for UNKNOWN). A LOCAL header, or bytes that are
+ * no header, never reach the chat.
+ */
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	proxy_source src;
+
+	drive(data, size, "192.0.2.7", 51012);
+	if (proxy_header(data, (int)std::min(size, (size_t)PROXY_PARSE_MAX), &src) !=
+		    PROXY_DONE ||
+	    src.command == PROXY_LOCAL || (size_t)src.size > size)
+		return 0;
+	if (src.command == PROXY_UNKNOWN) {
+		drive(data + src.size, size - (size_t)src.size, "192.0.2.7", 51012);
+		return 0;
+	}
+	std::string client = client_text(src);
+	drive(data + src.size, size - (size_t)src.size, client.c_str(), src.port);
 	return 0;
 }

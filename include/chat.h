@@ -65,6 +65,29 @@ static inline const char *chat_argument(const char *text, int len, int at)
 }
 
 /*
+ * The decimal number at *text: its digits are read and *text moved past
+ * them. Returns the value, or -1 when no digit is there or the value
+ * passes max, however many digits follow (nothing wraps round). The one
+ * reader of numbers of both programs; each caller says what may come
+ * before and after the digits.
+ */
+static inline long long chat_digits(const char **text, long long max)
+{
+	long long value = 0;
+	const char *at = *text;
+
+	if (*at < '0' || *at > '9')
+		return -1;
+	for (; *at >= '0' && *at <= '9'; at++) {
+		value = value * 10 + (*at - '0');
+		if (value > max)
+			return -1;
+	}
+	*text = at;
+	return value;
+}
+
+/*
  * The port in text, read leniently: bytes before the first digit are
  * skipped, each '-' among them flipping the sign, and bytes after the
  * digits are ignored ("x80" and "80x" are 80). Returns the port, 1 to
@@ -74,7 +97,7 @@ static inline const char *chat_argument(const char *text, int len, int at)
  */
 static inline int chat_port(const char *text)
 {
-	unsigned int value = 0;
+	long long value;
 	int negative = 0;
 
 	if (!text)
@@ -84,12 +107,8 @@ static inline int chat_port(const char *text)
 			negative = !negative;
 		text++;
 	}
-	for (; *text >= '0' && *text <= '9'; text++) {
-		value = value * 10 + (unsigned int)(*text - '0');
-		if (value > CHAT_PORT_MAX)
-			return -1;
-	}
-	if (negative || value == 0)
+	value = chat_digits(&text, CHAT_PORT_MAX);
+	if (negative || value <= 0)
 		return -1;
 	return (int)value;
 }

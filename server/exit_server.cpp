@@ -1,12 +1,13 @@
-#include <unistd.h>
-
 #include "server.h"
 
+/* The stop itself needs the listener's loop: it ends the sessions and
+ * waits for them, which a handler cannot do. */
 void exit_server(int sig)
 {
-	(void)sig;
-	server_line("Exiting Server.\n");
-	close(gl_env[GL_CONNECTION]);
-	close(gl_env[GL_LISTENER]);
-	_exit(1);
+	if (gl_in_session) {
+		session_signal(sig);
+		return;
+	}
+	if (!gl_stop)
+		gl_stop = sig;
 }

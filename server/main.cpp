@@ -1,12 +1,16 @@
+#include <errno.h>
+#include <fcntl.h>
 #include <getopt.h>
 #include <limits.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
-#include <time.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "my.h"
+#include "proxy.h"
 #include "server.h"
 
 namespace {
@@ -27,18 +31,72 @@ const char help[] =
 	"                               default 120, 0 for never)\n"
 	"  -j, --json                   write the log as JSON Lines, one object\n"
 	"                               per entry, with time and peer address\n"
+	"      --max-sessions=N         serve at most N sessions at once\n"
+	"      --max-per-address=N      at most N sessions from one IPv4 address\n"
+	"                               or one IPv6 /64\n"
+	"      --max-startups=N         at most N connections not yet logged in\n"
+	"      --idle-timeout=SECONDS   close a logged-in session that sends no\n"
+	"                               frame for SECONDS\n"
+	"      --proxy-protocol         every connection starts with a PROXY\n"
+	"                               header (version 1 or 2) from a load\n"
+	"                               balancer; its client is the peer that\n"
+	"                               the log and --max-per-address see\n"
+	"      --proxy-from=ADDRESS[/PREFIX]  serve only peers in this network\n"
+	"                               (the balancers); may be repeated\n"
 	"      --help                   show this help and exit\n"
 	"      --version                show the version and exit\n"
 	"\n"
-	"SIGINT, SIGTERM or SIGHUP end the server and every session; the\n"
-	"server writes \"Exiting Server.\" once.\n"
+	"A connection over a limit is closed at once and logged (at most 10\n"
+	"entries a second, then a count). Limits are digits; 0 is no limit.\n"
+	"\n"
+	"SIGTERM, SIGINT or SIGHUP (unless ignored at start) stop the server:\n"
+	"it ends every session, waits for them, and writes \"Exiting Server.\"\n"
+	"as the log's last line.\n"
 	"\n"
 	"Exit status:\n"
-	"  0  accept failed (\"Cannot accept socket.\"), or --help, --version\n"
+	"  0  stopped by SIGTERM, or --help, --version\n"
 	"  1  bad arguments, standard output closed, a socket that could not be\n"
-	"     set up, or the server was stopped by a signal\n";
+	"     set up or accepted on, a log whose reader has gone, or stopped by\n"
+	"     SIGINT or SIGHUP\n";
 
 const char version[] = "server " CHATKIT_VERSION "\n";
+
+/* Options that have no short form. */
+enum {
+	OPT_HELP = 256,
+	OPT_VERSION,
+	OPT_MAX_SESSIONS,
+	OPT_MAX_PER_ADDRESS,
+	OPT_MAX_STARTUPS,
+	OPT_IDLE_TIMEOUT,
+	OPT_PROXY_PROTOCOL,
+	OPT_PROXY_FROM
+};
+
+/* The networks of --proxy-from; none: every peer is served. */
+#define PROXY_FROM_MAX 64
+struct proxy_net proxy_from[PROXY_FROM_MAX];
+int proxy_from_count;
+
+/* Whether the peer may be served under --proxy-from. */
+bool from_balancer(const struct sockaddr_storage *peer)
+{
+	const unsigned char *addr;
+	int family = peer->ss_family;
+
+	if (!proxy_from_count)
+		return true;
+	if (family == AF_INET)
+		addr = (const unsigned char *)&((const struct sockaddr_in *)peer)->sin_addr;
+	else if (family == AF_INET6)
+		addr = ((const struct sockaddr_in6 *)peer)->sin6_addr.s6_addr;
+	else
+		return false;
+	for (int i = 0; i < proxy_from_count; i++)
+		if (proxy_net_has(&proxy_from[i], family, addr))
+			return true;
+	return false;
+}
 
 /* A command line that cannot be served; its text is the same in either
  * form of the log. */
@@ -48,11 +106,28 @@ void bad_command_line(void)
 	exit(1);
 }
 
-/* The signals that stop the server. */
-const int stops[] = { SIGINT, SIGTERM, SIGHUP };
+/* The value of a numeric option: digits only, at most INT_MAX. */
+int option_value(const char *text)
+{
+	long long v = read_decimal(text, INT_MAX);
 
-/* handler for every stop signal, each of them blocked while it runs: a
- * second one during the first must not write "Exiting Server." again. */
+	if (v < 0)
+		bad_command_line();
+	return (int)v;
+}
+
+/* The signals that stop the server, and whether each is handled: a SIGHUP
+ * ignored at start (nohup) stays ignored. */
+const int stops[] = { SIGINT, SIGTERM, SIGHUP };
+bool hup_ignored;
+
+bool handled(int sig)
+{
+	return !(sig == SIGHUP && hup_ignored);
+}
+
+/* handler for every stop signal that is handled, each of them blocked
+ * while it runs. */
 void on_stop(void (*handler)(int))
 {
 	struct sigaction sa = {};
@@ -62,55 +137,67 @@ void on_stop(void (*handler)(int))
 	for (int sig : stops)
 		sigaddset(&sa.sa_mask, sig);
 	for (int sig : stops)
-		sigaction(sig, &sa, NULL);
+		if (handled(sig))
+			sigaction(sig, &sa, NULL);
 }
 
-void watch_sessions(void)
+/*
+ * The listener's signals are blocked but while it waits (listener_wait),
+ * so that each is seen between two steps of its loop and none is lost
+ * between a test of gl_stop and a wait. The log's reader going away must
+ * be a failed write, never a SIGPIPE that ends a process unheard.
+ */
+void set_up_signals(void)
 {
 	struct sigaction sa = {};
+	sigset_t block;
 
+	sigaction(SIGHUP, NULL, &sa);
+	hup_ignored = sa.sa_handler == SIG_IGN;
+	sigprocmask(SIG_SETMASK, NULL, &gl_open_mask);
+	for (int sig : stops)
+		sigdelset(&gl_open_mask, sig);
+	sigdelset(&gl_open_mask, SIGCHLD);
+	sigemptyset(&block);
+	for (int sig : stops)
+		sigaddset(&block, sig);
+	sigaddset(&block, SIGCHLD);
+	sigprocmask(SIG_BLOCK, &block, NULL);
+	on_stop(exit_server);
+	sa = {};
 	sa.sa_handler = reap_sessions;
 	sigemptyset(&sa.sa_mask);
 	sa.sa_flags = SA_RESTART | SA_NOCLDSTOP;
 	sigaction(SIGCHLD, &sa, NULL);
+	signal(SIGPIPE, SIG_IGN);
+	/* The listener never sets an alarm: SIGALRM is its sessions'. */
+	sa = {};
+	sa.sa_handler = exit_login_wait;
+	sigemptyset(&sa.sa_mask);
+	sigaction(SIGALRM, &sa, NULL);
 }
 
-/* Seconds as the text of a "-t" option: digits only, no sign, nothing
- * after them, and a value that fits; -1 for anything else. */
-int read_seconds(const char *text)
+/* A log on a file is written at its end, wherever another writer or a
+ * rotation (copytruncate) has left it: without O_APPEND, a truncated file
+ * grows a hole of NUL bytes up to where this process last wrote. */
+void append_to_log(void)
 {
-	long value = 0;
+	struct stat st;
+	int flags = fcntl(1, F_GETFL);
 
-	if (!text || !*text)
-		return -1;
-	for (; *text; text++) {
-		if (*text < '0' || *text > '9')
-			return -1;
-		value = value * 10 + (*text - '0');
-		if (value > INT_MAX)
-			return -1;
-	}
-	return (int)value;
+	if (fstat(1, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0)
+		fcntl(1, F_SETFL, flags | O_APPEND);
 }
 
-/* A process table that is full empties only as sessions end: trying the
- * next connection at once would turn the listener into a busy loop. A
- * session that ends meanwhile cuts the pause short with its SIGCHLD. */
-void fork_failed(int conn)
-{
-	struct timespec pause = { 0, 100 * 1000 * 1000 };
-
-	server_line("Error forking.\n");
-	close(conn);
-	nanosleep(&pause, NULL);
-}
+/* The listener's process id, known to every session. */
+pid_t listener_pid;
 
 /*
- * The listener keeps no record of its sessions, so it cannot end them: each
- * session asks the kernel for SIGINT when the listener ends, however it
- * ends, and so ends as an interrupt ends it. A listener that ended before
- * the request was made sends nothing; the session's parent is then no
- * longer the listener, and the session ends at once.
+ * The session asks the kernel for SIGINT when the listener ends, however
+ * it ends (a SIGKILL included), and so ends as an interrupt ends it. A
+ * listener that ended before the request was made sends nothing; the
+ * session's parent is then no longer the listener, and the session ends
+ * at once.
  */
 void follow_listener(pid_t listener)
 {
@@ -119,92 +206,227 @@ void follow_listener(pid_t listener)
 		exit_server_cliet(SIGINT);
 }
 
-/* The stop signals stay blocked across fork until the new session has its
- * own handler: otherwise one in that window would run the listener's
- * handler in the session, and "Exiting Server." would be written twice. */
-void fork_session(int conn, int login_timeout)
+/* A process table that is full empties only as sessions end: trying the
+ * next connection at once would turn the listener into a busy loop. A
+ * session that ends meanwhile cuts the pause short with its SIGCHLD. */
+void fork_failed(int conn, const struct sockaddr_storage *peer)
 {
-	sigset_t block;
-	sigset_t old;
-	pid_t listener = getpid();
-	pid_t pid;
+	log_fork_failure(peer);
+	close(conn);
+	listener_wait(-1, 100);
+}
 
-	sigemptyset(&block);
-	for (int sig : stops)
-		sigaddset(&block, sig);
-	sigprocmask(SIG_BLOCK, &block, &old);
-	pid = fork();
+/* The signals stay blocked across fork until the new session has its own
+ * handlers: one in that window must not run the listener's. The slot is
+ * taken before the fork, so that the session knows its login byte. */
+void fork_session(int conn, struct session_setup *setup,
+		  const struct session_slot *probe)
+{
+	int slot = table_add(TABLE_RESERVED, probe);
+	pid_t pid = fork();
+
 	if (pid == 0) {
-		on_stop(exit_server_cliet);
-		follow_listener(listener);
-		sigprocmask(SIG_SETMASK, &old, NULL);
+		/* The handlers stay the listener's, which serve a session
+		 * once told so: no call to change them. */
+		gl_in_session = 1;
+		follow_listener(listener_pid);
+		if (gl_sessions.logged_in && slot >= 0)
+			setup->logged_in = gl_sessions.logged_in + slot;
+		setup->slot = slot;
+		sigprocmask(SIG_SETMASK, &gl_open_mask, NULL);
 		close(gl_env[GL_LISTENER]);
-		run_session(conn, login_timeout);
+		run_session(conn, setup);
 	}
-	sigprocmask(SIG_SETMASK, &old, NULL);
 	if (pid < 0) {
-		fork_failed(conn);
+		table_remove(TABLE_RESERVED);
+		fork_failed(conn, &setup->peer);
 		return;
 	}
+	gl_sessions.slots[slot].pid = pid;
 	/* The session has its own copy; keeping this one would leak a
 	 * descriptor per connection until accept fails. */
 	close(conn);
 }
 
+/* Connections accepted, at most, between two looks at pending signals. */
+const int SIGNALS_EVERY = 16;
+
+/* Failures of accept that the listener outlives: a shortage of
+ * descriptors or memory passes as sessions end. */
+bool shortage(int err)
+{
+	return err == EMFILE || err == ENFILE || err == ENOBUFS ||
+	       err == ENOMEM;
 }
 
-/* "server [-t SECONDS] [-j] PORT"; what follows the port is ignored. */
+/* Behind a balancer every connection comes from the balancer's address:
+ * the per-address limit waits for the client that the header names, and
+ * each session checks it for its own. */
+void serve(int fd, const struct server_limits *limits, int login_timeout,
+	   int proxy)
+{
+	struct session_setup setup = {};
+	struct server_limits before_fork = *limits;
+	int since_signals = 0;
+	int waited = 1;
+
+	setup.login_timeout = login_timeout;
+	setup.idle_timeout = limits->idle_timeout;
+	setup.proxy = proxy;
+	if (proxy) {
+		setup.max_per_address = limits->max_per_address;
+		before_fork.max_per_address = 0;
+	}
+	for (;;) {
+		struct session_slot probe = {};
+		const char *over;
+		int max = 0;
+		int conn;
+
+		if (gl_stop)
+			end_listener("Exiting Server.\n",
+				     gl_stop == SIGTERM ? 0 : 1);
+		/* After a fork the next connection is waited for first: when
+		 * none is queued, as is most often so, an accept would only
+		 * fail. */
+		if (!waited) {
+			if (listener_wait(fd, -1))
+				end_listener(NULL, 1);
+			waited = 1;
+			continue;
+		}
+		waited = 0;
+		conn = accept_connection(fd, &setup.peer);
+		if (conn < 0) {
+			if (errno == EAGAIN || errno == EWOULDBLOCK) {
+				waited = 1;
+				if (listener_wait(fd, -1))
+					end_listener(NULL, 1);
+			} else if (shortage(errno)) {
+				listener_wait(-1, 100);
+			} else {
+				end_listener("Cannot accept socket.\n", 1);
+			}
+			continue;
+		}
+		gl_env[GL_CONNECTION] = conn;
+		/* Connections that never wait let no signal in: a stop and
+		 * the ends of sessions are taken now and then, and before a
+		 * refusal, which ended sessions may make needless. */
+		if (++since_signals >= SIGNALS_EVERY) {
+			since_signals = 0;
+			take_signals();
+		}
+		if (!from_balancer(&setup.peer)) {
+			close(conn);
+			log_refusal(&setup.peer, "proxy-from", -1);
+			continue;
+		}
+		table_key(&setup.peer, &probe);
+		if (proxy)
+			probe.family = 0;
+		over = table_refusal(&before_fork, &probe, &max);
+		if (over) {
+			take_signals();
+			over = table_refusal(&before_fork, &probe, &max);
+		}
+		if (over) {
+			close(conn);
+			log_refusal(&setup.peer, over, max);
+			continue;
+		}
+		fork_session(conn, &setup, &probe);
+		waited = 0;
+	}
+}
+
+}
+
+/* "server [OPTION]... PORT"; what follows the port is ignored. */
 int main(int argc, char **argv)
 {
 	static const struct option longs[] = {
 		{ "login-timeout", required_argument, NULL, 't' },
 		{ "json", no_argument, NULL, 'j' },
-		{ "help", no_argument, NULL, 'h' },
-		{ "version", no_argument, NULL, 'V' },
+		{ "max-sessions", required_argument, NULL, OPT_MAX_SESSIONS },
+		{ "max-per-address", required_argument, NULL,
+		  OPT_MAX_PER_ADDRESS },
+		{ "max-startups", required_argument, NULL, OPT_MAX_STARTUPS },
+		{ "idle-timeout", required_argument, NULL, OPT_IDLE_TIMEOUT },
+		{ "proxy-protocol", no_argument, NULL, OPT_PROXY_PROTOCOL },
+		{ "proxy-from", required_argument, NULL, OPT_PROXY_FROM },
+		{ "help", no_argument, NULL, OPT_HELP },
+		{ "version", no_argument, NULL, OPT_VERSION },
 		{ NULL, 0, NULL, 0 },
 	};
+	struct server_limits limits = {};
 	int login_timeout = LOGIN_TIMEOUT;
 	int json = 0;
+	int proxy = 0;
 	int port = -1;
 	int opt;
+	int fd;
 
 	guard_std_fds();
 	opterr = 0;
 	/* "+": options end at the port, so that what follows it stays
 	 * ignored as it always was. */
 	while ((opt = getopt_long(argc, argv, "+t:j", longs, NULL)) != -1) {
-		if (opt == 't' && (login_timeout = read_seconds(optarg)) >= 0)
-			continue;
-		if (opt == 'j') {
+		switch (opt) {
+		case 't':
+			login_timeout = option_value(optarg);
+			break;
+		case 'j':
 			json = 1;
-			continue;
-		}
-		if (opt == 'h') {
+			break;
+		case OPT_MAX_SESSIONS:
+			limits.max_sessions = option_value(optarg);
+			break;
+		case OPT_MAX_PER_ADDRESS:
+			limits.max_per_address = option_value(optarg);
+			break;
+		case OPT_MAX_STARTUPS:
+			limits.max_startups = option_value(optarg);
+			break;
+		case OPT_IDLE_TIMEOUT:
+			limits.idle_timeout = option_value(optarg);
+			break;
+		case OPT_PROXY_PROTOCOL:
+			proxy = 1;
+			break;
+		case OPT_PROXY_FROM:
+			if (proxy_from_count == PROXY_FROM_MAX ||
+			    proxy_net_parse(optarg, &proxy_from[proxy_from_count]) < 0)
+				bad_command_line();
+			proxy_from_count++;
+			break;
+		case OPT_HELP:
 			put_bytes(help, (int)sizeof(help) - 1);
 			return 0;
-		}
-		if (opt == 'V') {
+		case OPT_VERSION:
 			put_bytes(version, (int)sizeof(version) - 1);
 			return 0;
+		default:
+			bad_command_line();
 		}
-		bad_command_line();
 	}
 	if (optind < argc && (port = chat_port(argv[optind])) < 0)
 		bad_command_line();
 	gl_json = json;
-	on_stop(exit_server);
-	watch_sessions();
-	if (activated_listener() < 0) {
+	append_to_log();
+	set_up_signals();
+	listener_pid = getpid();
+	fd = activated_listener();
+	if (fd < 0) {
 		if (port < 0)
 			bad_command_line();
-		open_listener(port);
+		fd = open_listener(port);
 	}
-	for (;;) {
-		gl_env[GL_CONNECTION] = accept_connection(gl_env[GL_LISTENER]);
-		if (gl_env[GL_CONNECTION] < 0) {
-			server_line("Cannot accept socket.\n");
-			return 0;
-		}
-		fork_session(gl_env[GL_CONNECTION], login_timeout);
-	}
+	/* The listener never blocks in accept: it waits in listener_wait,
+	 * where a stop reaches it. A handed socket may be either already. */
+	fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+	table_open(&limits, proxy);
+	log_start(fd, &limits);
+	notify_supervisor("READY=1");
+	serve(fd, &limits, login_timeout, proxy);
 }

@@ -33,31 +33,30 @@ void ipv4_text(const unsigned char *a, char *text)
 
 /* The listening socket takes IPv4 peers as mapped IPv6 addresses; the
  * operator knows them by their IPv4 form. */
-int peer_text(int fd, char *text, int *port)
+int peer_text(const struct sockaddr_storage *addr, char *text, int *port)
 {
-	struct sockaddr_storage addr;
-	socklen_t len = sizeof(addr);
-
 	text[0] = '\0';
 	*port = 0;
-	if (getpeername(fd, (struct sockaddr *)&addr, &len) < 0)
-		return -1;
-	if (addr.ss_family == AF_INET) {
-		struct sockaddr_in *in4 = (struct sockaddr_in *)&addr;
+	if (addr->ss_family == AF_INET) {
+		const struct sockaddr_in *in4 = (const struct sockaddr_in *)addr;
 
 		*port = ntohs(in4->sin_port);
 		ipv4_text((const unsigned char *)&in4->sin_addr, text);
 		return 0;
 	}
-	if (addr.ss_family != AF_INET6)
+	if (addr->ss_family != AF_INET6)
 		return -1;
-	struct sockaddr_in6 *in6 = (struct sockaddr_in6 *)&addr;
+	const struct sockaddr_in6 *in6 = (const struct sockaddr_in6 *)addr;
 
 	*port = ntohs(in6->sin6_port);
 	if (IN6_IS_ADDR_V4MAPPED(&in6->sin6_addr)) {
 		ipv4_text(&in6->sin6_addr.s6_addr[12], text);
 		return 0;
 	}
-	return inet_ntop(AF_INET6, &in6->sin6_addr, text, SESSION_PEER_SIZE) ?
-		       0 : -1;
+	if (!inet_ntop(AF_INET6, &in6->sin6_addr, text, SESSION_PEER_SIZE)) {
+		text[0] = '\0';
+		*port = 0;
+		return -1;
+	}
+	return 0;
 }

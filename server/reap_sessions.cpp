@@ -4,14 +4,14 @@
 #include "server.h"
 
 /* One SIGCHLD may stand for several ended sessions, hence the loop; errno
- * is kept because the handler can interrupt the listener between a failed
- * accept and its test of errno. */
+ * is kept for whatever the handler interrupted. */
 void reap_sessions(int sig)
 {
 	int saved = errno;
+	pid_t pid;
 
 	(void)sig;
-	while (waitpid(-1, NULL, WNOHANG) > 0)
-		;
+	while ((pid = waitpid(-1, NULL, WNOHANG)) > 0)
+		table_remove(pid);
 	errno = saved;
 }

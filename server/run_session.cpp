@@ -27,11 +27,12 @@ int send_ack(int fd)
 }
 
 /* An "ACK" tells the user that the line is in the log: a line that could
- * not be written there (a full disk) must not be acknowledged, and the
- * session cannot go on keeping a log it cannot write. */
+ * not be written there (a full disk, a reader that has gone) must not be
+ * acknowledged, and the session cannot go on keeping a log it cannot
+ * write. */
 void log_line(int fd, const struct session_out *out)
 {
-	if (put_lines(out->line, out->len) < 0)
+	if (out->len > 0 && put_lines(out->line, out->len) < 0)
 		end_session(fd, 1);
 }
 
@@ -41,6 +42,16 @@ void stamp(struct session *s)
 {
 	if (s->json)
 		s->now_ms = wall_ms();
+}
+
+/* Why a session that read no further frame leaves. */
+int departure(void)
+{
+	if (gl_session_end == SESSION_STOPPED)
+		return DEPART_STOPPED;
+	if (gl_session_end == SESSION_IDLE)
+		return DEPART_IDLE;
+	return DEPART_PEER;
 }
 
 /* Only an entry too long for the short line is made here: the pages of
@@ -58,42 +69,61 @@ char spill[SESSION_LINE_SIZE];
  * connection that ends before the first byte of its login writes nothing.
  * An "ACK" that cannot be sent also means the peer has gone: its departure
  * line comes before the failure's message, so the log shows who left.
+ * A part of a frame cut short by a stop or the idle timeout is not the
+ * user's doing, and is not handled.
  *
  * Without the login timeout, every peer that connects and says nothing
  * would hold a process for ever, until the user's process limit keeps
- * anyone else from logging in. Once logged in, a user may stay quiet.
+ * anyone else from logging in.
  */
-void run_session(int fd, int login_timeout)
+void run_session(int fd, const struct session_setup *setup)
 {
 	struct session s;
 	struct session_out out;
 	char frame[FRAME_SIZE + 1];
+	struct sockaddr_storage peer = setup->peer;
+	long long login_ms = setup->login_timeout > 0 ?
+				     setup->login_timeout * 1000LL : 0;
 	int n;
 
 	out.spill = spill;
 	s.json = gl_json;
-	s.pid = (int)getpid();
+	s.pid = 0;
 	s.now_ms = 0;
 	s.peer[0] = '\0';
 	s.peer_port = 0;
-	if (s.json)
-		peer_text(fd, s.peer, &s.peer_port);
+	if (setup->proxy)
+		login_ms = session_proxy(fd, setup, login_ms, &peer);
+	if (s.json) {
+		s.pid = (int)getpid();
+		peer_text(&peer, s.peer, &s.peer_port);
+	}
 
 	frame[FRAME_SIZE] = '\0';
-	if (login_timeout > 0) {
-		signal(SIGALRM, exit_login_wait);
-		alarm((unsigned int)login_timeout);
-	}
+	if (login_ms > 0)
+		alarm((unsigned int)((login_ms + 999) / 1000));
 	n = read_frame(fd, frame);
-	alarm(0);
-	if (n == 0)
-		end_session(fd, 0);
+	if (login_ms > 0)
+		alarm(0);
+	if (n == 0 || (gl_session_end && n < FRAME_SIZE))
+		end_session(fd, gl_session_end ? 1 : 0);
 	stamp(&s);
 	session_login(&s, frame, &out);
 	log_line(fd, &out);
-	while (n == FRAME_SIZE) {
+	if (setup->logged_in)
+		*setup->logged_in = 1;
+	if (setup->idle_timeout > 0) {
+		struct sigaction sa = {};
+
+		sa.sa_handler = session_signal;
+		sigemptyset(&sa.sa_mask);
+		sigaction(SIGALRM, &sa, NULL);
+	}
+	while (n == FRAME_SIZE && !gl_session_end) {
+		if (setup->idle_timeout > 0)
+			alarm((unsigned int)setup->idle_timeout);
 		n = read_frame(fd, frame);
-		if (n == 0)
+		if (n == 0 || (gl_session_end && n < FRAME_SIZE))
 			break;
 		stamp(&s);
 		session_frame(&s, frame, &out);
@@ -102,14 +132,16 @@ void run_session(int fd, int login_timeout)
 			end_session(fd, 0);
 		if (n == FRAME_SIZE && send_ack(fd) < 0) {
 			stamp(&s);
-			session_depart(&s, 0, &out);
+			session_depart(&s, DEPART_PEER, &out);
 			put_lines(out.line, out.len);
 			close(fd);
 			error_func("Couldn't send ACK.\n");
 		}
 	}
+	if (setup->idle_timeout > 0)
+		alarm(0);
 	stamp(&s);
-	session_depart(&s, 0, &out);
+	session_depart(&s, departure(), &out);
 	log_line(fd, &out);
-	end_session(fd, 0);
+	end_session(fd, gl_session_end == SESSION_STOPPED ? 1 : 0);
 }

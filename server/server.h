@@ -7,7 +7,9 @@
  * (descriptor 1), which is the chat's log.
  */
 
+#include <signal.h>
 #include <stddef.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 
 #include "chat.h"
@@ -115,12 +117,16 @@ struct session_out {
 /* Writes msg (in one write) and ends the process with status 1. */
 void error_func(const char *msg);
 
-/* SIGINT in the listener: writes "Exiting Server.\n", closes the current
- * connection, then the listening socket, and ends with status 1. */
+/* SIGINT, SIGTERM or SIGHUP in the listener: records the first of them
+ * in gl_stop. The listener's loop, which sees it as soon as the handler
+ * returns, stops the server (end_listener), whose last line is "Exiting
+ * Server.\n". In a session (gl_in_session) it is session_signal. */
 void exit_server(int sig);
 
-/* SIGINT in a session: closes both descriptors of gl_env, writes nothing
- * and ends with status 1. */
+/* Ends a session at once: closes both descriptors of gl_env, writes
+ * nothing and ends with status 1. For a session whose listener is gone
+ * before the session could ask to follow it; a stop otherwise goes
+ * through session_signal, which lets the session leave its entry. */
 void exit_server_cliet(int sig);
 
 /* SIGCHLD in the listener: collects every ended session without blocking,
@@ -135,22 +141,85 @@ void reap_sessions(int sig);
  * message. */
 int open_listener(int port);
 
-/* Accepts the next connection on fd and returns it. An accept interrupted
- * by a signal or aborted by the peer is retried, so that no peer can stop
- * the listener; any other failure returns -1 with errno set. */
-int accept_connection(int fd);
+/* Accepts the next connection on fd and returns it, its peer's address
+ * in *peer. What a peer or the network causes is retried, so that no peer
+ * can stop the listener: an accept interrupted by a signal, a connection
+ * aborted before it was taken, and the network errors that accept(2) says
+ * to treat like EAGAIN. Any other failure returns -1 with errno set: EAGAIN
+ * (nothing waiting on a non-blocking socket), a shortage (EMFILE, ENFILE,
+ * ENOBUFS, ENOMEM) or a fault of the listener's own. */
+int accept_connection(int fd, struct sockaddr_storage *peer);
 
 /* SIGALRM in a session still waiting for its login frame: closes the
- * connection, writes nothing and ends with status 0. */
+ * connection, writes nothing and ends with status 0. Installed by the
+ * listener, which sets no alarm itself; a session that has logged in
+ * and has an idle timeout replaces it. */
 void exit_login_wait(int sig);
 
-/* Serves the connection fd until it ends; never returns. Expects
- * exit_server_cliet installed and the listening socket closed. When
- * login_timeout is positive, a login frame not whole after that many
- * seconds ends the session through exit_login_wait. The session ends with
- * status 1, sending no "ACK", as soon as a log line cannot be written
- * whole. */
-void run_session(int fd, int login_timeout);
+/* What the listener hands a session along with its connection. */
+struct session_setup {
+	struct sockaddr_storage peer;	/* the peer's address, from accept */
+	int login_timeout;		/* seconds for the whole login frame;
+					 * 0 for no limit */
+	int idle_timeout;		/* seconds a logged-in session may go
+					 * without a frame; 0 for no limit */
+	volatile unsigned char *logged_in;	/* set to 1 once the login is
+						 * in the log; NULL when
+						 * nobody asks */
+	/* With --proxy-protocol: */
+	int proxy;			/* 1: a PROXY header comes first */
+	int max_per_address;		/* the limit that the session checks
+					 * for the client that it names; 0
+					 * for none */
+	int slot;			/* the session's slot in gl_sessions */
+};
+
+/* Why a session is being ended from outside, set by session_signal. */
+enum {
+	SESSION_GOES_ON = 0,
+	SESSION_STOPPED = 1,	/* the server stops */
+	SESSION_IDLE = 2	/* no frame for the idle timeout */
+};
+extern volatile sig_atomic_t gl_session_end;
+
+/* A stop signal (or SIGALRM, the idle timeout) in a session: records why
+ * in gl_session_end and shuts the reading side of the connection, so that
+ * a read blocked on it, or the next one, returns at once; a frame that was
+ * already read is still handled. Safe in a signal handler. */
+void session_signal(int sig);
+
+/* Serves the connection fd until it ends; never returns. Expects the
+ * session's signal handlers installed and the listening socket closed.
+ * When setup->login_timeout is positive, a login frame not whole after
+ * that many seconds ends the session through exit_login_wait; when
+ * setup->idle_timeout is positive, a logged-in session that gets no frame
+ * for that long leaves (its departure logged). A session ended by a stop
+ * ends with status 1 after its departure entry (JSON log only). The
+ * session ends with status 1, sending no "ACK", as soon as a log line
+ * cannot be written whole. */
+void run_session(int fd, const struct session_setup *setup);
+
+/*
+ * The start of a proxied session (--proxy-protocol): reads the PROXY
+ * header on fd within login_ms (0: no limit) and stores the client that
+ * it names in *peer, which holds the balancer's address until then (a
+ * header that names none leaves it). The client's key goes into the
+ * session's slot, and with max_per_address the client's sessions are
+ * counted there, this one included. Returns the milliseconds left of
+ * login_ms (at least 1; 0 when login_ms is 0). Does not return when the
+ * connection is not to be served: a LOCAL header (a balancer's health
+ * check) or a connection that ended before its first byte end the process
+ * with status 0 and nothing logged; a header that is malformed, cut short
+ * or late, and a client over its limit, are refused: logged once with
+ * the balancer's address (the client's for the limit), then status 0.
+ */
+long long session_proxy(int fd, const struct session_setup *setup,
+			long long login_ms, struct sockaddr_storage *peer);
+
+/* The entry of a connection refused for its PROXY header: why, the
+ * balancer's address in peer. */
+void log_header_refusal(const struct sockaddr_storage *peer,
+			const char *reason);
 
 /* Reads one frame from fd into frame, gathering reads until it holds
  * FRAME_SIZE bytes or the connection ends. The bytes that did not arrive
@@ -176,6 +245,10 @@ int put_lines(const char *buf, int len);
  * gives it. Safe in a signal handler. */
 long long wall_ms(void);
 
+/* Milliseconds on the monotonic clock, for waits that a change of the
+ * wall clock must not stretch or cut. */
+long long mono_ms(void);
+
 /* Writes msg, one line of the server's own ("Exiting Server.\n"), to the
  * log in the log's form: as it is, or as a JSON entry of the kind
  * "server" whose text is msg less its line end. One write. Returns what
@@ -188,21 +261,38 @@ int server_line(const char *msg);
  * nothing. */
 void guard_std_fds(void);
 
-/* The listening socket that a supervisor handed over (LISTEN_PID is this
- * process's id and LISTEN_FDS is 1: descriptor 3), or -1 when none was.
- * Once taken, LISTEN_PID, LISTEN_FDS and LISTEN_FDNAMES are removed from
- * the environment. A descriptor 3 that is not a listening stream socket
- * ends the process through error_func("Cannot listen on socket.\n"). */
+/* The listening socket that a supervisor handed over, or -1 when none
+ * was. The variables are read as sd_listen_fds(3) reads them: LISTEN_PID
+ * must be this process's id and LISTEN_FDS a count, each nothing but
+ * digits; otherwise nothing was handed to this process. A count of 0 is
+ * no socket; 1 is descriptor 3. Once read, LISTEN_PID, LISTEN_FDS and
+ * LISTEN_FDNAMES are removed from the environment. More than one socket
+ * ends the process through error_func("Cannot serve more than one handed
+ * socket.\n"); a descriptor 3 that is not a listening stream socket
+ * through error_func("Cannot listen on socket.\n"). */
 int activated_listener(void);
 
-/* Stores in text (SESSION_PEER_SIZE bytes) the address of the peer of the
- * connection fd, an IPv4 peer of an IPv6 socket as plain IPv4, and in
- * *port its port. Returns 0, or -1 with text empty and *port 0 when the
- * peer is unknown. */
-int peer_text(int fd, char *text, int *port);
+/* The value of text when it is nothing but decimal digits (at least one)
+ * and at most max; -1 otherwise, and for NULL. */
+long long read_decimal(const char *text, long long max);
+
+/* Stores in text (SESSION_PEER_SIZE bytes) the address addr, an IPv4
+ * address mapped into IPv6 as plain IPv4, and in *port its port. Returns
+ * 0, or -1 with text empty and *port 0 when addr is of another family. */
+int peer_text(const struct sockaddr_storage *addr, char *text, int *port);
 
 /* Starts a new entry in out, made in the size bytes at line. */
 void line_start(struct session_out *out, char *line, int size);
+
+/* Appends one entry for s to out; arg is the builder's own. */
+typedef void (*entry_build)(const struct session *s, struct session_out *out,
+			    const void *arg);
+
+/* Makes an entry in out with build: in the short line first and, when it
+ * did not fit there, again in out->spill. The one way every entry of a
+ * session is made. */
+void session_entry(const struct session *s, struct session_out *out,
+		   entry_build build, const void *arg);
 
 /* After an entry has been made in out: 1 when it was cut short in the
  * short line and has been started again in out->spill, so that the caller
@@ -310,11 +400,157 @@ void session_login(struct session *s, const char *frame,
 void session_frame(struct session *s, const char *frame,
 		   struct session_out *out);
 
-/* The departure line for s; ack 0, end 1. by_exit is 1 after "/exit", 0
- * when the connection ended without it: the plain log shows both alike,
- * a JSON entry tells them apart ("exit", "closed"). */
-void session_depart(const struct session *s, int by_exit,
+/* Why a session leaves. */
+enum {
+	DEPART_EXIT = 0,	/* "/exit" */
+	DEPART_PEER,		/* the connection ended without it */
+	DEPART_IDLE,		/* no frame for the idle timeout */
+	DEPART_STOPPED		/* the server stops */
+};
+
+/* The departure line for s; ack 0, end 1. The plain log shows every
+ * departure alike, and none at all for a stop (the server's own last line
+ * tells it); a JSON entry tells them apart: kind "exit" after "/exit",
+ * otherwise kind "closed" with a "reason": "peer", "idle" or "stopped". */
+void session_depart(const struct session *s, int why,
 		    struct session_out *out);
+
+/*
+ * The listener. It accepts on a non-blocking listening socket, waits in
+ * listener_wait with every signal it handles blocked at all other times
+ * (so that a stop or an ended session is seen between two steps, never
+ * lost inside one), checks each connection against the operator's limits
+ * and forks a session for it. It keeps a record of its live sessions,
+ * so that a stop can end them and wait for them before the log's last line.
+ */
+
+/* The limits an operator sets; 0 for none. */
+struct server_limits {
+	int max_sessions;	/* live sessions */
+	int max_per_address;	/* live sessions of one IPv4 address or one
+				 * IPv6 /64 */
+	int max_startups;	/* connections not yet logged in */
+	int idle_timeout;	/* seconds without a frame after login */
+};
+
+/* Sessions that the listener can keep track of when no --max-sessions
+ * says fewer; a connection beyond that is refused as over max-sessions. */
+#define SESSION_TABLE_MAX 65536
+
+/* One live session, as the listener knows it. */
+struct session_slot {
+	pid_t pid;		/* 0: the slot is free */
+	unsigned char key[8];	/* the peer's IPv4 address, or the first 8
+				 * bytes (the /64) of its IPv6 address */
+	unsigned char family;	/* AF_INET or AF_INET6 */
+};
+
+/* The listener's record of its sessions. */
+struct session_table {
+	struct session_slot *slots;
+	int size;		/* slots allocated */
+	int high;		/* one past the highest slot in use */
+	int live;		/* slots in use */
+	volatile unsigned char *logged_in;	/* shared with the sessions,
+						 * one byte a slot; NULL when
+						 * max_startups is 0 */
+	volatile int *shared_high;	/* high as the sessions see it */
+};
+extern struct session_table gl_sessions;
+
+/* 1 in a session process: the stop handler (exit_server) then ends the
+ * session (session_signal) instead of the listener. */
+extern volatile sig_atomic_t gl_in_session;
+
+/* The signal that asked the listener to stop, 0 while none has. */
+extern volatile sig_atomic_t gl_stop;
+
+/* The signal mask the listener started with: in force in its sessions and
+ * while it waits. */
+extern sigset_t gl_open_mask;
+
+/* Sets up gl_sessions for limits: room for max_sessions, or for
+ * SESSION_TABLE_MAX, and the shared login bytes when max_startups is set.
+ * With shared (--proxy-protocol) the slots are shared with the sessions,
+ * which write the key of the client that a PROXY header names into their
+ * own. Ends the process through
+ * error_func when memory cannot be had. */
+void table_open(const struct server_limits *limits, int shared);
+
+/* The key of addr's address for max-per-address, stored in slot. */
+void table_key(const struct sockaddr_storage *addr,
+	       struct session_slot *slot);
+
+/* Records pid in a free slot with the key of probe; returns the slot's
+ * index, or -1 when no slot is free (which table_refusal has ruled out).
+ * A slot taken before its session's process id is known holds
+ * TABLE_RESERVED, a number no process has. */
+#define TABLE_RESERVED (-1)
+int table_add(pid_t pid, const struct session_slot *probe);
+
+/* Forgets pid. Safe in a signal handler that interrupts only
+ * listener_wait. */
+void table_remove(pid_t pid);
+
+/* The name of the limit that a new connection whose key is in probe
+ * would go over ("max-sessions", "max-per-address", "max-startups"), with
+ * the limit in *max; NULL when it may be served. */
+const char *table_refusal(const struct server_limits *limits,
+			  const struct session_slot *probe, int *max);
+
+/* Waits until fd can be accepted on, a signal the listener handles comes,
+ * or timeout_ms passes (negative: no end); with fd negative, only for a
+ * signal or the time. While it waits, the signals of gl_open_mask are let
+ * in; one that comes as the wait ends for a connection stays pending
+ * until the next wait that blocks, or take_signals. Returns 1 when fd is not
+ * negative and the log's reader has gone (descriptor 1 reports an error
+ * or a hang-up), 0 otherwise. */
+int listener_wait(int fd, int timeout_ms);
+
+/* Lets in the listener's signals that are pending, if any: its handlers
+ * run now. */
+void take_signals(void);
+
+/* Stops the listener: closes the listening socket, asks every session to
+ * end, waits for them (at most STOP_WAIT_MS, then kills the rest), writes
+ * last (when not NULL) as the log's last line and ends the process with
+ * status. */
+#define STOP_WAIT_MS 3000
+void end_listener(const char *last, int status);
+
+/* Refused connections: the entry that says so, rate-limited to
+ * REFUSALS_LOGGED a second; the ones left out are counted and told in one
+ * entry before the next one logged, or at the stop. A max below 0 is not
+ * shown (a refusal by --proxy-from has none). */
+#define REFUSALS_LOGGED 10
+void log_refusal(const struct sockaddr_storage *peer, const char *limit,
+		 int max);
+/* Starts the entry of a refused connection from peer: plain "Refused
+ * ADDR port N: LIMIT", or the JSON entry's head of kind "refused", the
+ * peer and "limit":"LIMIT". The caller ends it ("." or "}", and the line
+ * end). */
+void line_refused(struct session_out *out,
+		  const struct sockaddr_storage *peer, const char *limit);
+
+/* The count of refusals left out, told now when there is one. */
+void flush_refusals(void);
+
+/* "Error forking." for the connection from peer, whose address a JSON
+ * entry gives. */
+void log_fork_failure(const struct sockaddr_storage *peer);
+
+/* Appends the fields of a peer to a JSON entry: ,"peer":"ADDR","port":N.
+ * The caller has made room for SESSION_PEER_SIZE * JSON_BYTE_MAX + 32
+ * bytes. */
+void line_peer(struct session_out *out, const char *text, int port);
+
+/* The JSON entry that starts the log: the address and port listened on
+ * and the limits. Nothing in the plain log. */
+void log_start(int fd, const struct server_limits *limits);
+
+/* Tells a supervisor that waits for it (NOTIFY_SOCKET) state, such as
+ * "READY=1"; nothing when none waits. */
+void notify_supervisor(const char *state);
 
 #ifdef __cplusplus
 }

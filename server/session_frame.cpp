@@ -30,20 +30,50 @@ namespace {
 
 /* A message or an emote: lead, the name and sep make the prefix of each of
  * its lines. */
+struct said {
+	const char *kind;
+	const char *lead;
+	const char *sep;
+	const char *text;
+};
+
+void said_entry(const struct session *s, struct session_out *out,
+		const void *arg)
+{
+	const struct said *w = (const struct said *)arg;
+
+	if (s->json) {
+		session_json(s, out, w->kind, "text", w->text);
+	} else {
+		line_add(out, w->lead);
+		line_name(out, s->name);
+		line_add(out, w->sep);
+		line_text(out, out->len, w->text);
+	}
+}
+
 void say(const struct session *s, struct session_out *out, const char *kind,
 	 const char *lead, const char *sep, const char *text)
 {
-	line_start(out, out->short_line, SESSION_SHORT_SIZE);
-	do {
-		if (s->json) {
-			session_json(s, out, kind, "text", text);
-		} else {
-			line_add(out, lead);
-			line_name(out, s->name);
-			line_add(out, sep);
-			line_text(out, out->len, text);
-		}
-	} while (line_again(out));
+	const struct said w = { kind, lead, sep, text };
+
+	session_entry(s, out, said_entry, &w);
+}
+
+/* arg: the new name. */
+void nick_entry(const struct session *s, struct session_out *out,
+		const void *arg)
+{
+	const char *next = (const char *)arg;
+
+	if (s->json) {
+		session_json(s, out, "nick", "new_name", next);
+	} else {
+		line_name(out, s->name);
+		line_add(out, " has changed to: ");
+		line_name(out, next);
+		line_add(out, "\n");
+	}
 }
 
 /* The new name is taken before the entry is made, since the entry may be
@@ -53,17 +83,7 @@ void change_name(struct session *s, const char *arg, struct session_out *out)
 	char next[FRAME_SIZE];
 
 	take_name(next, arg);
-	line_start(out, out->short_line, SESSION_SHORT_SIZE);
-	do {
-		if (s->json) {
-			session_json(s, out, "nick", "new_name", next);
-		} else {
-			line_name(out, s->name);
-			line_add(out, " has changed to: ");
-			line_name(out, next);
-			line_add(out, "\n");
-		}
-	} while (line_again(out));
+	session_entry(s, out, nick_entry, next);
 	for (int i = 0; i < FRAME_SIZE; i++)
 		s->name[i] = next[i];
 }
@@ -76,7 +96,7 @@ void session_frame(struct session *s, const char *frame,
 	int len = my_strlen(frame);
 
 	if (!my_strncmp(CHAT_EXIT, frame, CHAT_EXIT_LEN)) {
-		session_depart(s, 1, out);
+		session_depart(s, DEPART_EXIT, out);
 		return;
 	}
 	out->ack = 1;

@@ -3,11 +3,12 @@
  * the child answers each whole 256-byte frame with "ACK". No parsing, no
  * name. What the chat server costs beyond this is its own.
  *
- *   chat_floor_server PORT [log]
+ *   chat_floor_server PORT [log] [login]
  *
  * With "log", each frame's text up to its first NUL also goes to standard
  * output in one write before its "ACK", as the chat server's log line
- * does: the floor of the I/O that a chat server must do.
+ * does: the floor of the I/O that a chat server must do. With "login",
+ * the first frame of a connection gets no "ACK", as a chat login does not.
  */
 
 #include <errno.h>
@@ -20,11 +21,11 @@
 
 namespace {
 
-void serve(int fd, bool log)
+void serve(int fd, bool log, bool login)
 {
 	char frame[256];
 
-	for (;;) {
+	for (bool first = true;; first = false) {
 		int got = 0;
 
 		while (got < (int)sizeof(frame)) {
@@ -44,6 +45,8 @@ void serve(int fd, bool log)
 			if (write(1, frame, len) != (ssize_t)len)
 				return;
 		}
+		if (first && login)
+			continue;
 		if (send(fd, "ACK", 3, MSG_NOSIGNAL) < 0)
 			return;
 	}
@@ -56,12 +59,17 @@ void serve(int fd, bool log)
 int main(int argc, char **argv)
 {
 	struct sockaddr_in6 addr = {};
-	bool log = argc > 2 && strcmp(argv[2], "log") == 0;
+	bool log = false;
+	bool login = false;
 	int off = 0;
 	int fd;
 
 	if (argc < 2)
 		return 2;
+	for (int i = 2; i < argc; i++) {
+		log = log || strcmp(argv[i], "log") == 0;
+		login = login || strcmp(argv[i], "login") == 0;
+	}
 	signal(SIGCHLD, SIG_IGN);
 	fd = socket(AF_INET6, SOCK_STREAM, 0);
 	addr.sin6_family = AF_INET6;
@@ -83,7 +91,7 @@ int main(int argc, char **argv)
 		pid_t pid = fork();
 		if (pid == 0) {
 			close(fd);
-			serve(conn, log);
+			serve(conn, log, login);
 			_exit(0);
 		}
 		close(conn);

@@ -79,6 +79,15 @@ struct ClientTest : ::testing::Test {
 			<< cl.seen;
 	}
 
+	/* What it wrote to standard error so far, which is then emptied. */
+	std::string take_errors()
+	{
+		std::string err = read_file(cl.err);
+
+		truncate(cl.err.c_str(), 0);
+		return err;
+	}
+
 	/* Its wait status, with all it wrote in cl.seen. */
 	int finish()
 	{
@@ -172,7 +181,7 @@ TEST_F(ClientTest, ServerClosesWhileAwaitingAck)
 	EXPECT_EQ(next_frame(), frame("hi\n"));
 	close(conn);
 	conn = -1;
-	EXPECT_TRUE(exited_with(finish(), 0));
+	EXPECT_TRUE(exited_with(finish(), 1));
 	EXPECT_EQ(cl.seen, "Username: \nalice: No ack from server.\n");
 }
 
@@ -186,13 +195,15 @@ TEST_F(ClientTest, ResetWhileAwaitingAck)
 	close_with_reset(conn);
 	conn = -1;
 	int status = finish();
-	EXPECT_TRUE(exited_with(status, 0))
+	EXPECT_TRUE(exited_with(status, 1))
 		<< (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "");
 	EXPECT_EQ(cl.seen, "Username: \nalice: No ack from server.\n");
 }
 
 /* A server that goes away after its "ACK", while the user types: the next
- * send fails, which must end the client with its message, not kill it. */
+ * send fails, which must end the client with its message and status 1,
+ * not kill it. (A reset on loopback has reached the client's socket by
+ * the time close() returns.) */
 TEST_F(ClientTest, SendToPeerThatHasGone)
 {
 	log_in("alice");
@@ -203,10 +214,9 @@ TEST_F(ClientTest, SendToPeerThatHasGone)
 		<< cl.seen;
 	close_with_reset(conn);
 	conn = -1;
-	usleep(100 * 1000);
 	type("again\n");
 	int status = finish();
-	EXPECT_TRUE(exited_with(status, 0))
+	EXPECT_TRUE(exited_with(status, 1))
 		<< (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "");
 	EXPECT_EQ(cl.seen,
 		  "Username: \nalice: alice: Cannot send message to host.\n");
@@ -348,6 +358,71 @@ TEST_F(LineClientTest, ScriptInOneWrite)
 	EXPECT_EQ(recv_to_eof(conn, WAIT), "");
 }
 
+/* Whole lines: a command acts only at the start of a line, never in the
+ * middle of a long one (the cut moves so that no later piece starts with
+ * '/'); a line of exactly a frame is one frame, its line end and a "\r"
+ * before it dropped; "\r\n" ends a line as "\n" does; a line holding a
+ * NUL goes up to it, with a warning. */
+TEST_F(LineClientTest, WholeLines)
+{
+	const std::string d = std::string(FRAME_SIZE, 'D');
+	const std::string e = std::string(FRAME_SIZE, 'E');
+	const std::string x = std::string(FRAME_SIZE, 'x');
+	const struct {
+		std::string line;
+		std::vector<std::string> frames;
+	} cases[] = {
+		{ d + "/exit now\n", { d.substr(1), "D/exit now\n" } },
+		{ e + "/nick mallory\r\n", { e.substr(1), "E/nick mallory\n" } },
+		{ d + "//exit\n", { d.substr(1), "D//exit\n" } },
+		{ x + "\n", { x } },
+		{ x + "\r\n", { x } },
+		{ "crlf\r\n", { "crlf\n" } },
+		{ "\r\n", { "\n" } },
+		{ std::string("a\0b\n", 4), { "a\n" } },
+		{ std::string(300, 'y') + std::string("\0z\n", 3),
+		  { std::string(FRAME_SIZE, 'y'), std::string(44, 'y') + "\n" } },
+	};
+	std::string prompts = "Username: \nbob: ";
+	int nuls = 0;
+
+	type("bob\r\n");
+	ASSERT_EQ(next_frame(), frame("bob\n"));
+	for (const auto &c : cases) {
+		type(c.line);
+		for (const std::string &f : c.frames) {
+			answer(f);
+			prompts += "bob: ";
+		}
+		ASSERT_TRUE(expect_output(&cl, prompts, WAIT)) << cl.seen;
+		nuls += c.line.find('\0') != std::string::npos;
+	}
+	end_input();
+	EXPECT_TRUE(exited_with(finish(), 0));
+	EXPECT_EQ(cl.seen, prompts + "Could not read.\n");
+	std::string warning =
+		"A line held a NUL byte: the rest of it was not sent.\n";
+	std::string warnings;
+	for (int i = 0; i < nuls; i++)
+		warnings += warning;
+	EXPECT_EQ(take_errors(), warnings);
+	EXPECT_EQ(recv_to_eof(conn, WAIT), "");
+}
+
+/* A message that is not acknowledged is a failure, told on standard
+ * error in line mode. */
+TEST_F(LineClientTest, NoAckIsAFailure)
+{
+	type("bob\nhi\n");
+	ASSERT_EQ(next_frame(), frame("bob\n"));
+	ASSERT_EQ(next_frame(), frame("hi\n"));
+	close(conn);
+	conn = -1;
+	EXPECT_TRUE(exited_with(finish(), 1));
+	EXPECT_EQ(cl.seen, "Username: \nbob: ");
+	EXPECT_EQ(take_errors(), "No ack from server.\n");
+}
+
 /* Lines that arrive in pieces are gathered: nothing goes out before a
  * line's end, and the bytes after it wait for the next line. The last
  * bytes before the end of input go out although no line end follows. */
@@ -369,11 +444,14 @@ TEST_F(LineClientTest, LinesInPieces)
 	EXPECT_EQ(recv_to_eof(conn, WAIT), "");
 }
 
+/* In line mode a failure goes to standard error: a script that drops
+ * the prompts still sees why the client ended. */
 TEST_F(LineClientTest, EndOfInputAtUsername)
 {
 	end_input();
 	EXPECT_TRUE(exited_with(finish(), 1));
-	EXPECT_EQ(cl.seen, "Username: No username.\n");
+	EXPECT_EQ(cl.seen, "Username: ");
+	EXPECT_EQ(take_errors(), "No username.\n");
 	EXPECT_EQ(recv_to_eof(conn, WAIT), "");
 }
 
@@ -399,8 +477,10 @@ INSTANTIATE_TEST_SUITE_P(Lengths, LongName,
 			 ::testing::Values(FRAME_SIZE, FRAME_SIZE + 1, 300, 1000));
 
 /* Runs the client with args and no input until it ends; its output is
- * left in cl->seen. Nothing may reach standard error. */
-int run_without_input(client_run *cl, const std::vector<std::string> &args)
+ * left in cl->seen, and what it wrote to standard error in *err, which
+ * must be empty when err is NULL. */
+int run_without_input(client_run *cl, const std::vector<std::string> &args,
+		      std::string *err = NULL)
 {
 	if (!start_client(cl, args))
 		return -1;
@@ -408,7 +488,10 @@ int run_without_input(client_run *cl, const std::vector<std::string> &args)
 	int status = wait_exit(cl->pid, WAIT);
 	drain_output(cl, WAIT);
 	close(cl->out);
-	EXPECT_EQ(read_file(cl->err), "");
+	if (err)
+		*err = read_file(cl->err);
+	else
+		EXPECT_EQ(read_file(cl->err), "");
 	unlink(cl->err.c_str());
 	return status;
 }
@@ -455,13 +538,19 @@ TEST_F(ClientStart, UsageAndConnectionErrors)
 		{ { "--lines", "127.0.0.1", port }, "Cannot connect to host.\n" },
 	};
 
+	/* In line mode, once -l has been read, failures go to standard
+	 * error. */
 	for (const auto &c : cases) {
 		client_run cl = {};
+		std::string err;
+		bool by_line = !c.args.empty() &&
+			       (c.args[0] == "-l" || c.args[0] == "--lines");
 
-		int status = run_without_input(&cl, c.args);
+		int status = run_without_input(&cl, c.args, &err);
 
 		EXPECT_TRUE(exited_with(status, 1)) << c.out;
-		EXPECT_EQ(cl.seen, c.out);
+		EXPECT_EQ(by_line ? err : cl.seen, c.out);
+		EXPECT_EQ(by_line ? cl.seen : err, "");
 	}
 }
 
@@ -498,42 +587,25 @@ TEST_F(ClientStart, HelpAndVersion)
 	}
 }
 
-/* 65535 is a port like any other: the client goes on to connect. */
+/* 65535 is a port like any other: the client goes on to connect. The
+ * port is not bound here, since the server's test of the highest port
+ * needs it and may run at the same time: nothing listening there gives
+ * "Cannot connect to host.", that server the login prompt, and either
+ * shows that the port was taken. (That test drives this client against
+ * a server on 65535.) */
 TEST_F(ClientStart, HighestPort)
 {
-	struct sockaddr_in addr = {};
-	int lfd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
 	client_run cl = {};
 
-	addr.sin_family = AF_INET;
-	addr.sin_port = htons(CHAT_PORT_MAX);
-	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	bool ours = lfd >= 0 &&
-		    bind(lfd, (struct sockaddr *)&addr, sizeof(addr)) == 0 &&
-		    listen(lfd, 1) == 0;
 	ASSERT_TRUE(start_client(&cl, { "127.0.0.1", "65535" }));
-	if (ours) {
-		int conn = accept_within(lfd, WAIT);
-
-		EXPECT_GE(conn, 0);
-		EXPECT_TRUE(expect_output(&cl, "Username: ", WAIT)) << cl.seen;
-		if (conn >= 0)
-			close(conn);
-	}
 	close(cl.in);
-	wait_exit(cl.pid, WAIT);
+	int status = wait_exit(cl.pid, WAIT);
 	drain_output(&cl, WAIT);
 	close(cl.out);
-	if (lfd >= 0)
-		close(lfd);
-	/* When another program holds the port, whatever it does there, the
-	 * port was not refused. */
+	EXPECT_TRUE(exited_with(status, 1));
 	EXPECT_TRUE(cl.seen == "Cannot connect to host.\n" ||
-		    cl.seen.rfind("Username: ", 0) == 0)
+		    cl.seen == "Username: No username.\n")
 		<< cl.seen;
-	if (ours) {
-		EXPECT_EQ(cl.seen, "Username: No username.\n");
-	}
 	EXPECT_EQ(read_file(cl.err), "");
 	unlink(cl.err.c_str());
 }

@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -351,15 +352,30 @@ int accept_within(int fd, int timeout_ms)
 
 int connect_to(int port, int timeout_ms)
 {
+	return connect_from(NULL, port, timeout_ms);
+}
+
+int connect_from(const char *source, int port, int timeout_ms)
+{
 	struct sockaddr_in addr = {};
 	struct timeval tv = { timeout_ms / 1000, (timeout_ms % 1000) * 1000 };
 	int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
 
+	if (fd < 0)
+		return -1;
+	if (source) {
+		struct sockaddr_in from = {};
+
+		from.sin_family = AF_INET;
+		if (inet_pton(AF_INET, source, &from.sin_addr) != 1 ||
+		    bind(fd, (struct sockaddr *)&from, sizeof(from)) < 0) {
+			close(fd);
+			return -1;
+		}
+	}
 	addr.sin_family = AF_INET;
 	addr.sin_port = htons((unsigned short)port);
 	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	if (fd < 0)
-		return -1;
 	setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
 	setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
 	if (connect(fd, (struct sockaddr *)&addr, sizeof(addr)) < 0) {
@@ -513,6 +529,19 @@ std::string wait_file(const std::string &path, const std::string &want,
 	return got;
 }
 
+std::string wait_file_has(const std::string &path, const std::string &part,
+			  int timeout_ms)
+{
+	long long end = now_ms() + timeout_ms;
+	std::string got = read_file(path);
+
+	while (got.find(part) == std::string::npos && now_ms() < end) {
+		sleep_ms(2);
+		got = read_file(path);
+	}
+	return got;
+}
+
 void remove_server_files(const server_run *s)
 {
 	unlink(s->log.c_str());
@@ -567,7 +596,9 @@ bool start_server_as(server_run *s, const server_start &how)
 			kill(-s->pid, SIGKILL);
 			wait_exit(s->pid, 1000);
 		}
-		bool taken = read_file(s->log) == "Cannot bind socket.\n";
+		/* In either form of the log (-j gives a JSON entry). */
+		bool taken = read_file(s->log).find("Cannot bind socket.") !=
+			     std::string::npos;
 		remove_server_files(s);
 		if (!taken || how.port)
 			return false;

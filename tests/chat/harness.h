@@ -79,6 +79,11 @@ int accept_within(int fd, int timeout_ms);
  * receives each give up after timeout_ms; -1 on failure. */
 int connect_to(int port, int timeout_ms = 5000);
 
+/* As connect_to, from the local IPv4 address source (any loopback
+ * address, 127.0.0.1 to 127.255.255.254), or from the system's choice
+ * when source is NULL. */
+int connect_from(const char *source, int port, int timeout_ms = 5000);
+
 /* Closes fd so that the peer gets a reset rather than an orderly end. */
 void close_with_reset(int fd);
 
@@ -113,6 +118,11 @@ std::string temp_file(void);
  * what it holds then. */
 std::string wait_file(const std::string &path, const std::string &want,
 		      int timeout_ms);
+
+/* Polls the file at path until it holds part somewhere or timeout_ms
+ * passes; returns what it holds then. */
+std::string wait_file_has(const std::string &path, const std::string &part,
+			  int timeout_ms);
 
 /* A running server with its console going to a file, and its standard
  * error (where only a sanitizer would write) to another. */

@@ -255,7 +255,13 @@ const accept_case accept_cases[] = {
 	{ "AbortedOnceIsRetried", { ECONNABORTED }, ACCEPTED, 0, 2 },
 	{ "InterruptedIsRetried", { EINTR, ECONNABORTED, EINTR }, ACCEPTED, 0,
 	  4 },
-	{ "OtherFailureIsReported", { ECONNABORTED, EMFILE }, -1, EMFILE, 2 },
+	{ "NetworkErrorsAreRetried",
+	  { ENETDOWN, EPROTO, ENOPROTOOPT, EHOSTDOWN, ENONET, EHOSTUNREACH,
+	    EOPNOTSUPP, ENETUNREACH },
+	  ACCEPTED, 0, 9 },
+	{ "NothingWaitingIsReported", { EAGAIN }, -1, EAGAIN, 1 },
+	{ "ShortageIsReported", { ECONNABORTED, EMFILE }, -1, EMFILE, 2 },
+	{ "OwnFaultIsReported", { EBADF }, -1, EBADF, 1 },
 };
 
 void PrintTo(const accept_case &c, std::ostream *os)
@@ -273,7 +279,8 @@ TEST_P(AcceptConnection, RetriesOnlyWhatPeersCause)
 	accept_script = c.script;
 	accept_calls = 0;
 	errno = 0;
-	int r = accept_connection(3);
+	struct sockaddr_storage peer;
+	int r = accept_connection(3, &peer);
 	int err = errno;
 	EXPECT_EQ(r, c.result);
 	if (c.err) {

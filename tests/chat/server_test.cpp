@@ -67,6 +67,13 @@ struct ServerTest : ::testing::Test {
 	}
 };
 
+/* The status of a server stopped by sig: a supervisor's SIGTERM is an
+ * orderly stop, an interrupt or a hang-up is not. */
+int stop_status(int sig)
+{
+	return sig == SIGTERM ? 0 : 1;
+}
+
 std::string repeat(char c, size_t n)
 {
 	return std::string(n, c);
@@ -844,7 +851,7 @@ TEST_F(StartTest, StopWhileConnectionsOpen)
 			}
 			int status = wait_exit(srv.pid, WAIT);
 			EXPECT_TRUE(WIFEXITED(status) &&
-				    WEXITSTATUS(status) == 1)
+				    WEXITSTATUS(status) == stop_status(stop.sig))
 				<< strsignal(stop.sig) << ", round " << round;
 			EXPECT_TRUE(wait_group_gone(srv.pid, WAIT))
 				<< strsignal(stop.sig) << ", round " << round;
@@ -916,22 +923,29 @@ TEST_F(StartTest, AcceptedCommandLines)
 		end_all();
 	}
 
+	/* The one test that binds the highest port; the real client, in
+	 * line mode, reaches it there. */
 	server_start top;
 	top.port = CHAT_PORT_MAX;
 	remove_server_files(&srv);
 	if (!start_server_as(&srv, top)) {
-		int probe = connect_to(CHAT_PORT_MAX, 1000);
-
-		if (probe >= 0)
-			close(probe);
 		srv = { -1, 0, temp_file(), temp_file() };
 		GTEST_SKIP() << "port 65535 is taken on this host";
 	}
-	int fd = connect_to(CHAT_PORT_MAX);
-	ASSERT_GE(fd, 0);
-	ASSERT_TRUE(send_frame(fd, "top\n") && send_frame(fd, "hi\n"));
-	EXPECT_EQ(recv_n(fd, 3, WAIT), "ACK");
-	close(fd);
+	client_run cl = {};
+	ASSERT_TRUE(start_client(&cl, { "-l", "127.0.0.1", "65535" }));
+	ASSERT_EQ(write(cl.in, "top\nhi\n/exit\n", 14), 14);
+	close(cl.in);
+	int status = wait_exit(cl.pid, WAIT);
+	drain_output(&cl, WAIT);
+	close(cl.out);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+	EXPECT_EQ(cl.seen, "Username: \ntop: top: Exiting Client.\n");
+	EXPECT_EQ(read_file(cl.err), "");
+	unlink(cl.err.c_str());
+	const std::string log = "***top connected.\ntop: hi\n"
+				"***top disconnected.\n";
+	EXPECT_EQ(wait_file(srv.log, log, WAIT), log);
 }
 
 /*
@@ -973,7 +987,7 @@ TEST_P(StopTest, ListenerAloneEndsEverySession)
 
 	ASSERT_EQ(kill(srv.pid, sig), 0);
 	int status = wait_exit(srv.pid, WAIT);
-	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == stop_status(sig));
 	for (int fd : { alice, bob, half, busy }) {
 		bool ended = false;
 
@@ -987,13 +1001,14 @@ TEST_P(StopTest, ListenerAloneEndsEverySession)
 	if (late >= 0)
 		close(late);
 
-	/* The busy session may log a message after the listener's last line
-	 * and before its own end. */
+	/* The busy session may log messages up to the stop, all of them
+	 * before the listener's last line, which ends the log. */
 	std::string log = read_file(srv.log);
 	EXPECT_EQ(log.compare(0, logins.size(), logins), 0) << log;
-	size_t at = log.find("Exiting Server.\n");
-	EXPECT_NE(at, std::string::npos) << log;
-	EXPECT_EQ(log.find("Exiting Server.", at + 1), std::string::npos) << log;
+	const std::string last = "Exiting Server.\n";
+	ASSERT_GE(log.size(), last.size());
+	EXPECT_EQ(log.substr(log.size() - last.size()), last) << log;
+	EXPECT_EQ(log.find("Exiting Server."), log.size() - last.size()) << log;
 	EXPECT_EQ(log.find("disconnected"), std::string::npos) << log;
 	std::istringstream lines(log.substr(logins.size()));
 	std::string line;
@@ -1179,7 +1194,7 @@ TEST_F(StartTest, SocketActivation)
 		EXPECT_TRUE(wait_no_children(pid, WAIT));
 		kill(pid, SIGTERM);
 		int status = wait_exit(pid, WAIT);
-		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 		std::string got = read_file(srv.log);
 		EXPECT_TRUE(got == "***guest connected.\nguest: hi\n"
 				   "***other connected.\n***other disconnected.\n"
@@ -1465,7 +1480,15 @@ TEST_F(StartTest, JsonLogReadBackByParser)
 	std::string line;
 	while (std::getline(in, line))
 		lines.push_back(line);
-	ASSERT_EQ(lines.size(), 10u) << got;
+	ASSERT_EQ(lines.size(), 11u) << got;
+	EXPECT_EQ(lines[0], "server " + std::to_string(srv.pid) +
+				    " time address=" +
+				    hex(have_ipv6_loopback() ? "::" : "0.0.0.0") +
+				    " idle_timeout=0 max_per_address=0"
+				    " max_sessions=0 max_startups=0 port=" +
+				    std::to_string(srv.port) + " text=" +
+				    hex("Listening."));
+	lines.erase(lines.begin());
 	std::string pid_a = lines[0].substr(6, lines[0].find(' ', 6) - 6);
 	std::string pid_b = lines[6].substr(6, lines[6].find(' ', 6) - 6);
 	EXPECT_NE(pid_a, pid_b);
@@ -1485,7 +1508,8 @@ TEST_F(StartTest, JsonLogReadBackByParser)
 		"login " + pid_b + " time name=" + hex(ctl) + where_b,
 		"nick " + pid_b + " time name=" + hex(ctl) + " new_name=" +
 			hex(high) + where_b,
-		"closed " + pid_b + " time name=" + hex(high) + where_b,
+		"closed " + pid_b + " time name=" + hex(high) + where_b +
+			" reason=" + hex("peer"),
 		"server " + std::to_string(srv.pid) + " time text=" +
 			hex("Exiting Server."),
 	};

@@ -130,6 +130,16 @@ suppressions)
 	;;
 *) bad "pkg-config --variable=memcheck chatkit-my gives '$memcheck'" ;;
 esac
+# The HAProxy configuration for several servers, valid as installed.
+cfg=$prefix/$datadir/chatkit/chatkit-haproxy.cfg
+haproxy=$(PATH=$PATH:/usr/sbin:/sbin command -v haproxy)
+if [ ! -f "$cfg" ]; then
+	bad "missing $datadir/chatkit/chatkit-haproxy.cfg"
+elif [ -n "$haproxy" ]; then
+	said=$("$haproxy" -c -q -f "$cfg" 2>&1) || bad "haproxy -c: $said"
+else
+	echo "note: haproxy is not installed; its configuration is not checked"
+fi
 for f in man1/server.1 man1/client.1 man1/menu.1 man3/libmy.3 man3/list.3 \
 	man3/my_strdup.3 man3/add_node_at.3; do
 	[ -f "$prefix/$mandir/$f" ] || bad "missing $mandir/$f"
@@ -137,16 +147,30 @@ done
 
 # ---- the systemd units: the service runs the installed server ----
 units=$prefix/lib/systemd/system
-for f in chatkit-server.socket chatkit-server.service; do
+for f in chatkit-server.socket chatkit-server.service \
+	chatkit-server-standalone.service; do
 	[ -f "$units/$f" ] || bad "missing lib/systemd/system/$f"
 done
-grep -qxF "ExecStart=$prefix/$bindir/server" "$units/chatkit-server.service" ||
-	bad "the service does not run $prefix/$bindir/server"
+for f in chatkit-server.service chatkit-server-standalone.service; do
+	grep -q "^ExecStart=$prefix/$bindir/server " "$units/$f" ||
+		bad "$f does not run $prefix/$bindir/server"
+done
 if command -v systemd-analyze >/dev/null; then
 	said=$(systemd-analyze verify --man=no "$units/chatkit-server.socket" \
-		"$units/chatkit-server.service" 2>&1) ||
+		"$units/chatkit-server.service" \
+		"$units/chatkit-server-standalone.service" 2>&1) ||
 		bad "systemd-analyze verify failed: $said"
 	[ -z "$said" ] || bad "systemd-analyze verify: $said"
+	# The socket-activated service needs no network, no other user and
+	# only a system service's calls: its exposure stays at 1.5 or less.
+	level=$(systemd-analyze security --offline=yes \
+		"$units/chatkit-server.service" 2>/dev/null |
+		sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+	echo "exposure of chatkit-server.service: ${level:-unknown}"
+	if [ -n "$level" ]; then
+		awk -v l="$level" 'BEGIN { exit !(l <= 1.5) }' ||
+			bad "chatkit-server.service is exposed at $level (over 1.5)"
+	fi
 else
 	echo "note: systemd-analyze is not installed; the units are not verified"
 fi

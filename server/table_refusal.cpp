@@ -1,0 +1,50 @@
+#include "server.h"
+
+namespace {
+
+bool same_key(const struct session_slot *a, const struct session_slot *b)
+{
+	if (a->family != b->family)
+		return false;
+	for (int i = 0; i < 8; i++)
+		if (a->key[i] != b->key[i])
+			return false;
+	return true;
+}
+
+}
+
+/* One walk over the live slots counts both the peer's sessions and the
+ * connections still logging in; with no per-address or start-up limit
+ * there is nothing to count. */
+const char *table_refusal(const struct server_limits *limits,
+			  const struct session_slot *probe, int *max)
+{
+	const struct session_table *t = &gl_sessions;
+	int same = 0;
+	int starting = 0;
+
+	if (t->live >= t->size) {
+		*max = t->size;
+		return "max-sessions";
+	}
+	if (limits->max_per_address <= 0 && limits->max_startups <= 0)
+		return NULL;
+	for (int i = 0; i < t->high; i++) {
+		if (!t->slots[i].pid)
+			continue;
+		if (same_key(&t->slots[i], probe))
+			same++;
+		if (t->logged_in && !t->logged_in[i])
+			starting++;
+	}
+	if (limits->max_per_address > 0 && same >= limits->max_per_address) {
+		*max = limits->max_per_address;
+		return "max-per-address";
+	}
+	if (limits->max_startups > 0 && starting >= limits->max_startups) {
+		*max = limits->max_startups;
+		return "max-startups";
+	}
+	return NULL;
+}

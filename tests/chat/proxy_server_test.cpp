@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+/*
+ * The server with --proxy-protocol, driven by hand as a balancer drives
+ * it: headers of both versions whole, in pieces and with the client's
+ * bytes behind them, health checks, and what must be refused. Each case
+ * gives the log the server must write, "{port}" standing for the port of
+ * the test's own connection (the balancer's side).
+ */
+namespace {
+
+const std::string SIG("\r\n\r\n\0\r\nQUIT\n", 12);
+
+std::string bytes(std::initializer_list<int> list)
+{
+	std::string s;
+	for (int b : list)
+		s += (char)b;
+	return s;
+}
+
+/* PROXY TCP4 from 192.0.2.7:51012, both versions. */
+const std::string V1 = "PROXY TCP4 192.0.2.7 10.0.0.1 51012 8080\r\n";
+const std::string V2 = SIG + bytes({ 0x21, 0x11, 0, 12, 192, 0, 2, 7, 10, 0, 0, 1,
+				     0xc7, 0x44, 0x1f, 0x90 });
+const std::string V2_LOCAL = SIG + bytes({ 0x20, 0x00, 0, 0 });
+
+struct proxy_case {
+	const char *what;
+	std::vector<std::string> options;
+	std::vector<std::string> pieces;	/* written 20 ms apart */
+	std::string reply;			/* all the server sends */
+	std::string log;
+	bool hold = false;			/* keep writing open: the
+						 * server must end it */
+};
+
+std::string json_login(const std::string &peer, const std::string &name)
+{
+	return "\"kind\":\"login\",\"pid\":PID,\"peer\":\"" + peer + "\",\"port\":" +
+	       (peer == "127.0.0.1" ? std::string("{port}") : std::string("51012")) +
+	       ",\"name\":\"" + name + "\"}";
+}
+
+std::vector<proxy_case> cases(void)
+{
+	const std::string alice = frame("alice\n") + frame("hi\n") + frame("/exit\n");
+
+	return {
+		{ "v1 and the chat in one write", { "--proxy-protocol" },
+		  { V1 + alice }, "ACK", "***alice connected.\nalice: hi\n***alice disconnected.\n" },
+		{ "v2 and the chat in one write", { "--proxy-protocol" },
+		  { V2 + alice }, "ACK", "***alice connected.\nalice: hi\n***alice disconnected.\n" },
+		{ "v2 a byte at a time", { "--proxy-protocol" },
+		  { V2.substr(0, 1), V2.substr(1, 12), V2.substr(13, 1), V2.substr(14, 5),
+		    V2.substr(19) + frame("alice\n").substr(0, 100),
+		    frame("alice\n").substr(100) + frame("/exit\n") },
+		  "", "***alice connected.\n***alice disconnected.\n" },
+		{ "v1 the client's address in the JSON log", { "-j", "--proxy-protocol" },
+		  { V1.substr(0, 20), V1.substr(20) + frame("alice\n") }, "",
+		  json_login("192.0.2.7", "alice") },
+		{ "v2 the client's address in the JSON log", { "-j", "--proxy-protocol" },
+		  { V2 + frame("alice\n") }, "", json_login("192.0.2.7", "alice") },
+		{ "UNKNOWN: the balancer's own address", { "-j", "--proxy-protocol" },
+		  { "PROXY UNKNOWN\r\n" + frame("bob\n") }, "", json_login("127.0.0.1", "bob") },
+		{ "a health check: LOCAL, closed without a word", { "--proxy-protocol" },
+		  { V2_LOCAL }, "", "" },
+		{ "a connection that says nothing", { "--proxy-protocol" }, {}, "", "" },
+		{ "a client without a header", { "--proxy-protocol" },
+		  { frame("alice\n") }, "",
+		  "Refused 127.0.0.1 port {port}: proxy-protocol, bad signature.\n" },
+		{ "junk before the CRLF", { "--proxy-protocol" },
+		  { "PROXY TCP4 192.0.2.7 10.0.0.1 51012 8080 junk\r\n" + frame("alice\n") }, "",
+		  "Refused 127.0.0.1 port {port}: proxy-protocol, bytes after the last field.\n" },
+		{ "a v2 length short of its addresses", { "-j", "--proxy-protocol" },
+		  { SIG + bytes({ 0x21, 0x21, 0, 12 }) + std::string(12, 'x') }, "",
+		  "\"kind\":\"refused\",\"pid\":PID,\"peer\":\"127.0.0.1\",\"port\":{port},"
+		  "\"limit\":\"proxy-protocol\",\"reason\":\"length too short for the addresses\"}" },
+		{ "a header cut short", { "--proxy-protocol" }, { V1.substr(0, 30) }, "",
+		  "Refused 127.0.0.1 port {port}: proxy-protocol, connection ended inside the header.\n" },
+		{ "a header late", { "--proxy-protocol", "-t", "1" }, { "PROXY " }, "",
+		  "Refused 127.0.0.1 port {port}: proxy-protocol, header not whole in time.\n",
+		  true },
+		{ "a peer outside --proxy-from", { "--proxy-protocol", "--proxy-from=10.0.0.0/8",
+		  "--proxy-from=::2" }, { V1 + frame("alice\n") }, "",
+		  "Refused 127.0.0.1 port {port}: proxy-from.\n" },
+		{ "a peer inside --proxy-from", { "--proxy-protocol", "--proxy-from=10.0.0.0/8",
+		  "--proxy-from=127.0.0.0/8" }, { V1 + frame("alice\n") }, "",
+		  "***alice connected.\n***alice disconnected.\n" },
+		{ "without the option a header is only bytes", {},
+		  { frame(V1 + "alice\n") }, "",
+		  "***PROXY TCP4 192.0.2.7 10.0.0.1 51012 8080^M^Jalice connected.\n"
+		  "***PROXY TCP4 192.0.2.7 10.0.0.1 51012 8080^M^Jalice disconnected.\n" },
+	};
+}
+
+std::string with_port(std::string text, int port)
+{
+	size_t at = text.find("{port}");
+	if (at != std::string::npos)
+		text.replace(at, 6, std::to_string(port));
+	return text;
+}
+
+/* The JSON entry of a log, without its time and process id. */
+std::string json_entry(const std::string &log)
+{
+	size_t kind = log.find("\"kind\":\"login\"");
+	if (kind == std::string::npos)
+		kind = log.find("\"kind\":\"refused\"");
+	if (kind == std::string::npos)
+		return log;
+	size_t pid = log.find("\"pid\":", kind);
+	size_t after = log.find(',', pid);
+	size_t end = log.find('\n', kind);
+	return log.substr(kind, pid - kind) + "\"pid\":PID" +
+	       log.substr(after, end - after);
+}
+
+TEST(ProxyServer, Table)
+{
+	for (const proxy_case &c : cases()) {
+		SCOPED_TRACE(c.what);
+		server_run srv;
+		server_start how;
+
+		how.before = c.options;
+		how.leak_checks = false;
+		ASSERT_TRUE(start_server_as(&srv, how));
+		int fd = connect_to(srv.port, 5000);
+		ASSERT_GE(fd, 0);
+		struct sockaddr_in me = {};
+		socklen_t len = sizeof(me);
+		getsockname(fd, (struct sockaddr *)&me, &len);
+		int port = ntohs(me.sin_port);
+
+		for (const std::string &piece : c.pieces) {
+			ASSERT_TRUE(send_all(fd, piece));
+			usleep(20 * 1000);
+		}
+		bool json = c.options.size() && c.options[0] == "-j";
+		std::string want = with_port(c.log, port);
+		if (!c.hold)
+			shutdown(fd, SHUT_WR);
+		bool ended = false;
+		std::string reply = recv_to_eof(fd, 5000, &ended);
+		EXPECT_TRUE(ended);
+		EXPECT_EQ(reply, c.reply);
+		close(fd);
+		std::string log;
+		if (json) {
+			long long end = now_ms() + 5000;
+			while (json_entry(log = read_file(srv.log)) != want && now_ms() < end)
+				usleep(10 * 1000);
+			EXPECT_EQ(json_entry(log), want) << log;
+		} else if (want.empty()) {
+			/* Nothing must come of it, even once the server has
+			 * stopped and its sessions are gone. */
+			kill(srv.pid, SIGTERM);
+			EXPECT_NE(wait_exit(srv.pid, 5000), -1);
+			EXPECT_EQ(read_file(srv.log), "Exiting Server.\n");
+		} else {
+			EXPECT_EQ(wait_file(srv.log, want, 5000), want);
+		}
+		end_all();
+		remove_server_files(&srv);
+	}
+}
+
+/* Two sessions of one client, as the headers name it, are two for the
+ * limit, however many balancers' connections carry them. */
+TEST(ProxyServer, PerAddressLimitCountsTheClient)
+{
+	server_run srv;
+	server_start how;
+
+	how.before = { "--proxy-protocol", "--max-per-address=1" };
+	how.leak_checks = false;
+	ASSERT_TRUE(start_server_as(&srv, how));
+	int first = connect_to(srv.port, 5000);
+	ASSERT_TRUE(send_all(first, V1 + frame("alice\n") + frame("hi\n")));
+	ASSERT_TRUE(recv_ack(first));
+	int other = connect_to(srv.port, 5000);
+	ASSERT_TRUE(send_all(other, "PROXY TCP4 192.0.2.8 10.0.0.1 5 8080\r\n" +
+					    frame("carol\n") + frame("hi\n")));
+	ASSERT_TRUE(recv_ack(other));
+	int second = connect_to(srv.port, 5000);
+	ASSERT_TRUE(send_all(second, V2 + frame("bob\n") + frame("hi\n")));
+	bool ended = false;
+	EXPECT_EQ(recv_to_eof(second, 5000, &ended), "");
+	EXPECT_TRUE(ended);
+	std::string want = "***alice connected.\nalice: hi\n***carol connected.\ncarol: hi\n"
+			   "Refused 192.0.2.7 port 51012: max-per-address 1.\n";
+	EXPECT_EQ(wait_file(srv.log, want, 5000), want);
+	close(first);
+	close(other);
+	close(second);
+	end_all();
+	remove_server_files(&srv);
+}
+
+}
