@@ -225,6 +225,13 @@ struct options {
 	bool job = false;
 };
 
+// Options, the keys typed, and what the menu must write.
+struct key_case {
+	std::vector<std::string> options;
+	std::string keys;
+	std::string result;
+};
+
 class MenuPty : public ::testing::Test {
 protected:
 	pid_t pid = -1;
@@ -598,6 +605,30 @@ protected:
 		ASSERT_EQ(tcgetattr(slave >= 0 ? slave : master, &after), 0);
 		EXPECT_EQ(memcmp(&before, &after, sizeof after), 0)
 			<< "terminal settings differ after the menu";
+	}
+
+	// One run of the menu a case: the case's options, then the words;
+	// its keys typed once the first screen is drawn; what it wrote and
+	// its status compared, and the terminal given back.
+	void run_key_cases(const std::vector<std::string> &words,
+			   const std::vector<key_case> &cases)
+	{
+		for (const auto &c : cases) {
+			SCOPED_TRACE(testing::PrintToString(c.options) + " " +
+				     testing::PrintToString(c.keys));
+			TearDown();
+			std::vector<std::string> args = c.options;
+			args.insert(args.end(), words.begin(), words.end());
+			start(args);
+			ASSERT_TRUE(wait_for(layout_end(words.back(), 0, 0,
+							words.front())));
+			ASSERT_EQ(write(master, c.keys.data(), c.keys.size()),
+				  (ssize_t)c.keys.size());
+			finish();
+			EXPECT_EQ(status, 0);
+			EXPECT_EQ(result, c.result);
+			expect_settings_given_back();
+		}
 	}
 
 	// What the screen shows after all that was read of the drawing.
@@ -1686,11 +1717,7 @@ TEST_F(MenuPty, EscapeSequencesOnTheSearchLineAreKeys)
 
 TEST_F(MenuPty, OutputFormsForScripts)
 {
-	const struct {
-		std::vector<std::string> options;
-		std::string keys;
-		std::string result;
-	} cases[] = {
+	const std::vector<key_case> cases = {
 		{{}, " \x1b[B \r", "a b d e \n"},
 		{{"-n"}, " \x1b[B \r", "a b\nd e\n"},
 		{{"--lines"}, " \x1b[B \r", "a b\nd e\n"},
@@ -1702,21 +1729,7 @@ TEST_F(MenuPty, OutputFormsForScripts)
 		{{"-n"}, "\r", ""},
 		{{"-0"}, "\r", ""},
 	};
-	for (const auto &c : cases) {
-		SCOPED_TRACE(testing::PrintToString(c.options) + " " +
-			     testing::PrintToString(c.keys));
-		TearDown();
-		std::vector<std::string> args = c.options;
-		for (const char *w : {"a b", "c", "d e"})
-			args.push_back(w);
-		start(args);
-		ASSERT_TRUE(wait_for(layout_end("d e", 0, 0, "a b")));
-		ASSERT_EQ(write(master, c.keys.data(), c.keys.size()),
-			  (ssize_t)c.keys.size());
-		finish();
-		EXPECT_EQ(status, 0);
-		EXPECT_EQ(result, c.result);
-	}
+	run_key_cases({"a b", "c", "d e"}, cases);
 }
 
 // Standard input of NUL-terminated words (find -print0): -0 reads them so
@@ -1931,11 +1944,7 @@ std::string status_row(const toy_terminal &t, int rows, int cols)
 // force, and nothing else selects; on the search line Enter picks too.
 TEST_F(MenuPty, SinglePickWritesTheWordUnderTheCursor)
 {
-	const struct {
-		std::vector<std::string> options;
-		std::string keys;
-		std::string result;
-	} cases[] = {
+	const std::vector<key_case> cases = {
 		{{"-s"}, "\x1b[B\r", "bb \n"},
 		{{"--single", "-n"}, "\x1b[B\r", "bb\n"},
 		{{"-s", "-0"}, "\r", std::string("a\0", 2)},
@@ -1944,22 +1953,7 @@ TEST_F(MenuPty, SinglePickWritesTheWordUnderTheCursor)
 		{{"-s", "-n"}, "c\r", "c\n"},
 		{{"-s", "-n"}, "/zz\r\x1b\r", "a\n"},
 	};
-	for (const auto &c : cases) {
-		SCOPED_TRACE(testing::PrintToString(c.options) + " " +
-			     testing::PrintToString(c.keys));
-		TearDown();
-		std::vector<std::string> args = c.options;
-		for (const char *w : {"a", "bb", "c"})
-			args.push_back(w);
-		start(args);
-		ASSERT_TRUE(wait_for(layout_end("c", 0, 0, "a")));
-		ASSERT_EQ(write(master, c.keys.data(), c.keys.size()),
-			  (ssize_t)c.keys.size());
-		finish();
-		EXPECT_EQ(status, 0);
-		EXPECT_EQ(result, c.result);
-		expect_settings_given_back();
-	}
+	run_key_cases({"a", "bb", "c"}, cases);
 }
 
 // Ctrl-C ends as an interrupt does, in the list and on the search line:
