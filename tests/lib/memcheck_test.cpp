@@ -128,35 +128,25 @@ void PrintTo(const library &lib, std::ostream *os)
 
 class Library : public ::testing::TestWithParam<library> {};
 
-/* Whichever block size a path reads on the processor, under valgrind it
- * reads exactly; the suppression file is needed only without the header. */
-TEST_P(Library, HeapEndsCleanWithoutSuppressions)
+/* Whichever block size a path reads on the processor, under valgrind a
+ * library built with valgrind's header reads exactly: clean without any
+ * suppression file. Without the header the routines read ahead in blocks
+ * there as well: memcheck reports those reads, and the file hides them. */
+TEST_P(Library, HeapEndsUnderMemcheck)
 {
 	const library &lib = GetParam();
 	run_result r;
 
 	SKIP_WITHOUT_MEMCHECK();
-	if (!lib.exact)
-		GTEST_SKIP() << "this library was built without valgrind's header";
-	r = memcheck({"--quiet", lib.heap_ends});
-	EXPECT_EQ(r.status, 0) << r.report;
-	EXPECT_EQ(r.report, "");
-}
-
-/* Without the header the routines read ahead in blocks under valgrind as
- * well: memcheck reports those reads, and the file hides them. */
-TEST_P(Library, HeapEndsReportedAndSuppressedWithoutHeader)
-{
-	const library &lib = GetParam();
-	run_result r;
-
-	SKIP_WITHOUT_MEMCHECK();
+	if (!lib.exact) {
+		r = memcheck({lib.heap_ends});
+		EXPECT_EQ(r.status, 3);
+		EXPECT_NE(r.report.find("Invalid read of size"), std::string::npos) << r.report;
+	}
 	if (lib.exact)
-		GTEST_SKIP() << "this library reads exactly under valgrind";
-	r = memcheck({lib.heap_ends});
-	EXPECT_EQ(r.status, 3);
-	EXPECT_NE(r.report.find("Invalid read of size"), std::string::npos) << r.report;
-	r = memcheck({"--quiet", SUPPRESSIONS, lib.heap_ends});
+		r = memcheck({"--quiet", lib.heap_ends});
+	else
+		r = memcheck({"--quiet", SUPPRESSIONS, lib.heap_ends});
 	EXPECT_EQ(r.status, 0) << r.report;
 	EXPECT_EQ(r.report, "");
 }
