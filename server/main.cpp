@@ -1,7 +1,5 @@
 #include <errno.h>
 #include <fcntl.h>
-#include <getopt.h>
-#include <limits.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -14,107 +12,6 @@
 #include "server.h"
 
 namespace {
-
-const char bad_usage[] = "Invalid Input: ./server [port]\n";
-
-const char help[] =
-	"Usage: server [OPTION]... PORT\n"
-	"       server [OPTION]...        (socket handed over on descriptor 3)\n"
-	"Serve the chat on TCP port PORT (1 to 65535) of every IPv6 and IPv4\n"
-	"address, one process per connection; the log goes to standard output.\n"
-	"Arguments after PORT are ignored. Under socket activation (LISTEN_PID\n"
-	"this process, LISTEN_FDS=1) the socket on descriptor 3 is served and\n"
-	"PORT may be left out.\n"
-	"\n"
-	"  -t, --login-timeout=SECONDS  close a connection whose login frame has\n"
-	"                               not arrived within SECONDS (digits only;\n"
-	"                               default 120, 0 for never)\n"
-	"  -j, --json                   write the log as JSON Lines, one object\n"
-	"                               per entry, with time and peer address\n"
-	"      --max-sessions=N         serve at most N sessions at once\n"
-	"      --max-per-address=N      at most N sessions from one IPv4 address\n"
-	"                               or one IPv6 /64\n"
-	"      --max-startups=N         at most N connections not yet logged in\n"
-	"      --idle-timeout=SECONDS   close a logged-in session that sends no\n"
-	"                               frame for SECONDS\n"
-	"      --proxy-protocol         every connection starts with a PROXY\n"
-	"                               header (version 1 or 2) from a load\n"
-	"                               balancer; its client is the peer that\n"
-	"                               the log and --max-per-address see\n"
-	"      --proxy-from=ADDRESS[/PREFIX]  serve only peers in this network\n"
-	"                               (the balancers); may be repeated\n"
-	"      --help                   show this help and exit\n"
-	"      --version                show the version and exit\n"
-	"\n"
-	"A connection over a limit is closed at once and logged (at most 10\n"
-	"entries a second, then a count). Limits are digits; 0 is no limit.\n"
-	"\n"
-	"SIGTERM, SIGINT or SIGHUP (unless ignored at start) stop the server:\n"
-	"it ends every session, waits for them, and writes \"Exiting Server.\"\n"
-	"as the log's last line.\n"
-	"\n"
-	"Exit status:\n"
-	"  0  stopped by SIGTERM, or --help, --version\n"
-	"  1  bad arguments, standard output closed, a socket that could not be\n"
-	"     set up or accepted on, a log whose reader has gone, or stopped by\n"
-	"     SIGINT or SIGHUP\n";
-
-const char version[] = "server " CHATKIT_VERSION "\n";
-
-/* Options that have no short form. */
-enum {
-	OPT_HELP = 256,
-	OPT_VERSION,
-	OPT_MAX_SESSIONS,
-	OPT_MAX_PER_ADDRESS,
-	OPT_MAX_STARTUPS,
-	OPT_IDLE_TIMEOUT,
-	OPT_PROXY_PROTOCOL,
-	OPT_PROXY_FROM
-};
-
-/* The networks of --proxy-from; none: every peer is served. */
-#define PROXY_FROM_MAX 64
-struct proxy_net proxy_from[PROXY_FROM_MAX];
-int proxy_from_count;
-
-/* Whether the peer may be served under --proxy-from. */
-bool from_balancer(const struct sockaddr_storage *peer)
-{
-	const unsigned char *addr;
-	int family = peer->ss_family;
-
-	if (!proxy_from_count)
-		return true;
-	if (family == AF_INET)
-		addr = (const unsigned char *)&((const struct sockaddr_in *)peer)->sin_addr;
-	else if (family == AF_INET6)
-		addr = ((const struct sockaddr_in6 *)peer)->sin6_addr.s6_addr;
-	else
-		return false;
-	for (int i = 0; i < proxy_from_count; i++)
-		if (proxy_net_has(&proxy_from[i], family, addr))
-			return true;
-	return false;
-}
-
-/* A command line that cannot be served; its text is the same in either
- * form of the log. */
-void bad_command_line(void)
-{
-	put_bytes(bad_usage, (int)sizeof(bad_usage) - 1);
-	exit(1);
-}
-
-/* The value of a numeric option: digits only, at most INT_MAX. */
-int option_value(const char *text)
-{
-	long long v = read_decimal(text, INT_MAX);
-
-	if (v < 0)
-		bad_command_line();
-	return (int)v;
-}
 
 /* The signals that stop the server, and whether each is handled: a SIGHUP
  * ignored at start (nohup) stays ignored. */
@@ -262,15 +159,16 @@ bool shortage(int err)
 /* Behind a balancer every connection comes from the balancer's address:
  * the per-address limit waits for the client that the header names, and
  * each session checks it for its own. */
-void serve(int fd, const struct server_limits *limits, int login_timeout,
-	   int proxy)
+void serve(int fd, const struct server_options *o)
 {
+	const struct server_limits *limits = &o->limits;
+	int proxy = o->proxy;
 	struct session_setup setup = {};
 	struct server_limits before_fork = *limits;
 	int since_signals = 0;
 	int waited = 1;
 
-	setup.login_timeout = login_timeout;
+	setup.login_timeout = o->login_timeout;
 	setup.idle_timeout = limits->idle_timeout;
 	setup.proxy = proxy;
 	if (proxy) {
@@ -317,7 +215,7 @@ void serve(int fd, const struct server_limits *limits, int login_timeout,
 			since_signals = 0;
 			take_signals();
 		}
-		if (!from_balancer(&setup.peer)) {
+		if (!from_balancer(o, &setup.peer)) {
 			close(conn);
 			log_refusal(&setup.peer, "proxy-from", -1);
 			continue;
@@ -345,88 +243,26 @@ void serve(int fd, const struct server_limits *limits, int login_timeout,
 /* "server [OPTION]... PORT"; what follows the port is ignored. */
 int main(int argc, char **argv)
 {
-	static const struct option longs[] = {
-		{ "login-timeout", required_argument, NULL, 't' },
-		{ "json", no_argument, NULL, 'j' },
-		{ "max-sessions", required_argument, NULL, OPT_MAX_SESSIONS },
-		{ "max-per-address", required_argument, NULL,
-		  OPT_MAX_PER_ADDRESS },
-		{ "max-startups", required_argument, NULL, OPT_MAX_STARTUPS },
-		{ "idle-timeout", required_argument, NULL, OPT_IDLE_TIMEOUT },
-		{ "proxy-protocol", no_argument, NULL, OPT_PROXY_PROTOCOL },
-		{ "proxy-from", required_argument, NULL, OPT_PROXY_FROM },
-		{ "help", no_argument, NULL, OPT_HELP },
-		{ "version", no_argument, NULL, OPT_VERSION },
-		{ NULL, 0, NULL, 0 },
-	};
-	struct server_limits limits = {};
-	int login_timeout = LOGIN_TIMEOUT;
-	int json = 0;
-	int proxy = 0;
-	int port = -1;
-	int opt;
+	struct server_options o;
 	int fd;
 
 	guard_std_fds();
-	opterr = 0;
-	/* "+": options end at the port, so that what follows it stays
-	 * ignored as it always was. */
-	while ((opt = getopt_long(argc, argv, "+t:j", longs, NULL)) != -1) {
-		switch (opt) {
-		case 't':
-			login_timeout = option_value(optarg);
-			break;
-		case 'j':
-			json = 1;
-			break;
-		case OPT_MAX_SESSIONS:
-			limits.max_sessions = option_value(optarg);
-			break;
-		case OPT_MAX_PER_ADDRESS:
-			limits.max_per_address = option_value(optarg);
-			break;
-		case OPT_MAX_STARTUPS:
-			limits.max_startups = option_value(optarg);
-			break;
-		case OPT_IDLE_TIMEOUT:
-			limits.idle_timeout = option_value(optarg);
-			break;
-		case OPT_PROXY_PROTOCOL:
-			proxy = 1;
-			break;
-		case OPT_PROXY_FROM:
-			if (proxy_from_count == PROXY_FROM_MAX ||
-			    proxy_net_parse(optarg, &proxy_from[proxy_from_count]) < 0)
-				bad_command_line();
-			proxy_from_count++;
-			break;
-		case OPT_HELP:
-			put_bytes(help, (int)sizeof(help) - 1);
-			return 0;
-		case OPT_VERSION:
-			put_bytes(version, (int)sizeof(version) - 1);
-			return 0;
-		default:
-			bad_command_line();
-		}
-	}
-	if (optind < argc && (port = chat_port(argv[optind])) < 0)
-		bad_command_line();
-	gl_json = json;
+	server_options(argc, argv, &o);
+	gl_json = o.json;
 	append_to_log();
 	set_up_signals();
 	listener_pid = getpid();
 	fd = activated_listener();
 	if (fd < 0) {
-		if (port < 0)
+		if (o.port < 0)
 			bad_command_line();
-		fd = open_listener(port);
+		fd = open_listener(o.port);
 	}
 	/* The listener never blocks in accept: it waits in listener_wait,
 	 * where a stop reaches it. A handed socket may be either already. */
 	fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-	table_open(&limits, proxy);
-	log_start(fd, &limits);
+	table_open(&o.limits, o.proxy);
+	log_start(fd, &o.limits);
 	notify_supervisor("READY=1");
-	serve(fd, &limits, login_timeout, proxy);
+	serve(fd, &o);
 }

@@ -13,6 +13,7 @@
 #include <sys/types.h>
 
 #include "chat.h"
+#include "proxy.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -432,6 +433,34 @@ struct server_limits {
 	int max_startups;	/* connections not yet logged in */
 	int idle_timeout;	/* seconds without a frame after login */
 };
+
+/* The networks of --proxy-from that the listener keeps at most. */
+#define PROXY_FROM_MAX 64
+
+/* What the command line asks of the server. */
+struct server_options {
+	struct server_limits limits;
+	int login_timeout;	/* -t: seconds, 0 for never */
+	int json;		/* -j: the log as JSON Lines */
+	int proxy;		/* --proxy-protocol */
+	int port;		/* the PORT argument; -1 when none was given */
+	struct proxy_net proxy_from[PROXY_FROM_MAX];	/* --proxy-from */
+	int proxy_from_count;	/* 0: every peer is served */
+};
+
+/* Reads the command line into o. --help and --version are answered on
+ * standard output and end the process with status 0; a mistake ends it
+ * through bad_command_line. */
+void server_options(int argc, char **argv, struct server_options *o);
+
+/* Writes the usage line that a command line the server cannot serve gets,
+ * and ends the process with status 1. */
+void bad_command_line(void);
+
+/* Whether the peer may be served under o's --proxy-from networks: always
+ * when there are none. */
+bool from_balancer(const struct server_options *o,
+		   const struct sockaddr_storage *peer);
 
 /* Sessions that the listener can keep track of when no --max-sessions
  * says fewer; a connection beyond that is refused as over max-sessions. */
