@@ -27,7 +27,6 @@ struct user_input {
 	int by_line;		/* a line at a time */
 	int mid_line;		/* the last piece was a cut, not a line's end */
 	int dropping;		/* the rest of the current line is dropped */
-	int had_end;		/* the line of the last piece has its line end */
 	int ended;		/* a read returned 0 or failed */
 	int start;		/* first byte of buf not yet handed out */
 	int end;		/* one past the last byte read into buf */
@@ -61,6 +60,16 @@ void exit_client(int sig);
  * it made is closed first. */
 void connect_server(const char *host, int port);
 
+/* What the client says when the server closes the connection while the
+ * user is being waited for. */
+#define SERVER_CLOSED "Server closed the connection.\n"
+
+/* Waits until standard input has bytes, or its end, to read. Meanwhile
+ * watches the connection: when the server closes or resets it, closes
+ * the socket and ends through error_func with SERVER_CLOSED. Bytes that
+ * the server sends meanwhile are read and dropped. */
+void await_input(void);
+
 /*
  * The next piece of input, copied into frame (which must hold FRAME_SIZE
  * zero bytes). By default: what one read of at most FRAME_SIZE bytes
@@ -72,9 +81,12 @@ void connect_server(const char *host, int port);
  * for a command (the cut moves one byte earlier). A line that holds a NUL
  * byte is handed out up to the NUL, with its line end, and the rest of it
  * is dropped with a warning on standard error. The last bytes before the
- * end of input go out as they are when they end no line. Returns the
- * number of bytes, or 0 or -1 when the input has ended or a read failed
- * with nothing left to hand out.
+ * end of input, when no line end follows them, are a last line and are
+ * handed out with the line end it lacks. Returns the number of bytes, or
+ * 0 or -1 when the input has ended or a read failed with nothing left to
+ * hand out. Every read of standard input is first awaited with
+ * await_input, so a server that closes the connection meanwhile ends the
+ * client.
  */
 int read_input(struct user_input *in, char *frame);
 

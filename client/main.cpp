@@ -37,15 +37,21 @@ const char help_text[] =
 	"With -l, \"/exit\" and \"/nick\" act only at the start of a line; a\n"
 	"line of 256 bytes is one message, a longer one goes in pieces; a \"\\r\"\n"
 	"before the line end is dropped; a line holding a NUL byte is sent up\n"
-	"to it, with a warning; failures are written to standard error.\n"
+	"to it, with a warning; a last line without a line end is sent whole;\n"
+	"failures are written to standard error.\n"
+	"\n"
+	"While it waits for a line, the client watches the connection: when\n"
+	"the server closes it, the client ends at once (\"Server closed the\n"
+	"connection.\").\n"
 	"\n"
 	"Exit status:\n"
 	"  0  the chat ended: after /exit, or at the end of input at a message\n"
 	"     prompt; also after --help and --version\n"
 	"  1  wrong arguments, no connection, no user name read or sent, a\n"
 	"     message that could not be sent or was not acknowledged (\"No ack\n"
-	"     from server.\"), no acknowledgement within two seconds, an\n"
-	"     interrupt, or no memory\n";
+	"     from server.\"), the server closing the connection while the\n"
+	"     client waits for a line, no acknowledgement within two seconds,\n"
+	"     an interrupt, or no memory\n";
 
 const struct option long_options[] = {
 	{ "lines", no_argument, NULL, 'l' },

@@ -10,8 +10,10 @@ namespace {
 const int LOOK = FRAME_SIZE + 2;
 
 /* Hands out len bytes at text as a piece of a line, up to a NUL among
- * them; ended says whether the piece ends its line. Returns the bytes of
- * the piece put in frame. */
+ * them; ended says whether the piece ends its line. A line that the end
+ * of input ended gets the line end it lacks: the server takes a name as
+ * all but its last byte, so without one "carol" would log in as "caro".
+ * Returns the bytes of the piece put in frame. */
 int put_piece(struct user_input *in, char *frame, const char *text, int len,
 	      int ended)
 {
@@ -29,7 +31,7 @@ int put_piece(struct user_input *in, char *frame, const char *text, int len,
 		ended = 1;
 	}
 	memcpy(frame, text, (size_t)len);
-	if (ended && len < FRAME_SIZE && (nul || in->had_end))
+	if (ended && len < FRAME_SIZE)
 		frame[len++] = '\n';
 	in->mid_line = !ended;
 	return len;
@@ -44,8 +46,10 @@ int put_piece(struct user_input *in, char *frame, const char *text, int len,
  */
 int read_input(struct user_input *in, char *frame)
 {
-	if (!in->by_line)
+	if (!in->by_line) {
+		await_input();
 		return (int)read(0, frame, FRAME_SIZE);
+	}
 	for (;;) {
 		char *text = in->buf + in->start;
 		int avail = in->end - in->start;
@@ -65,7 +69,6 @@ int read_input(struct user_input *in, char *frame)
 				in->dropping = !nl;
 				continue;
 			}
-			in->had_end = nl != NULL;
 			if (len <= FRAME_SIZE) {
 				in->start += nl ? skip : len;
 				return put_piece(in, frame, text, len, 1);
@@ -85,6 +88,7 @@ int read_input(struct user_input *in, char *frame)
 		memmove(in->buf, text, (size_t)avail);
 		in->end = avail;
 		in->start = 0;
+		await_input();
 		int n = (int)read(0, in->buf + in->end,
 				  sizeof(in->buf) - (size_t)in->end);
 		if (n <= 0)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ctype.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -200,26 +201,28 @@ TEST_F(ClientTest, ResetWhileAwaitingAck)
 	EXPECT_EQ(cl.seen, "Username: \nalice: No ack from server.\n");
 }
 
-/* A server that goes away after its "ACK", while the user types: the next
- * send fails, which must end the client with its message and status 1,
- * not kill it. (A reset on loopback has reached the client's socket by
- * the time close() returns.) */
-TEST_F(ClientTest, SendToPeerThatHasGone)
+/* A server that acknowledges in two parts: the rest of the
+ * acknowledgement comes while the user types, and is no close. */
+TEST_F(ClientTest, BytesWhileTheUserTypes)
 {
 	log_in("alice");
 	type("hi\n");
 	EXPECT_EQ(next_frame(), frame("hi\n"));
-	ASSERT_TRUE(send_all(conn, "ACK"));
+	ASSERT_TRUE(send_all(conn, "A"));
 	ASSERT_TRUE(expect_output(&cl, "Username: \nalice: alice: ", WAIT))
 		<< cl.seen;
-	close_with_reset(conn);
-	conn = -1;
+	ASSERT_TRUE(send_all(conn, "CK"));
+	usleep(100 * 1000);
 	type("again\n");
-	int status = finish();
-	EXPECT_TRUE(exited_with(status, 1))
-		<< (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "");
+	EXPECT_EQ(next_frame(), frame("again\n"));
+	ASSERT_TRUE(send_all(conn, "ACK"));
+	ASSERT_TRUE(expect_output(&cl, "Username: \nalice: alice: alice: ",
+				  WAIT))
+		<< cl.seen;
+	end_input();
+	EXPECT_TRUE(exited_with(finish(), 0));
 	EXPECT_EQ(cl.seen,
-		  "Username: \nalice: alice: Cannot send message to host.\n");
+		  "Username: \nalice: alice: alice: Could not read.\n");
 }
 
 /* An empty name gives the prompt ": ", at login as after "/nick ". */
@@ -425,7 +428,8 @@ TEST_F(LineClientTest, NoAckIsAFailure)
 
 /* Lines that arrive in pieces are gathered: nothing goes out before a
  * line's end, and the bytes after it wait for the next line. The last
- * bytes before the end of input go out although no line end follows. */
+ * bytes before the end of input are a last line, sent with the line end
+ * that a typed line has. */
 TEST_F(LineClientTest, LinesInPieces)
 {
 	type("bo");
@@ -438,7 +442,7 @@ TEST_F(LineClientTest, LinesInPieces)
 	answer("hello\n");
 	type("ld");
 	end_input();
-	answer("world");
+	answer("world\n");
 	EXPECT_TRUE(exited_with(finish(), 0));
 	EXPECT_EQ(cl.seen, "Username: \nbob: bob: bob: Could not read.\n");
 	EXPECT_EQ(recv_to_eof(conn, WAIT), "");
@@ -475,6 +479,67 @@ TEST_P(LongName, RestOfTheLineIsDropped)
 
 INSTANTIATE_TEST_SUITE_P(Lengths, LongName,
 			 ::testing::Values(FRAME_SIZE, FRAME_SIZE + 1, 300, 1000));
+
+/* How the peer goes while the client waits for its user. */
+struct gone_case {
+	const char *what;
+	bool by_line;
+	bool reset;		/* else an orderly close */
+	bool logged_in;		/* else at the "Username: " prompt */
+};
+
+struct ServerGone : ClientTest, ::testing::WithParamInterface<gone_case> {
+	ServerGone()
+	{
+		if (GetParam().by_line)
+			options = { "-l" };
+	}
+};
+
+/* The peer closes the connection, or resets it, while the client waits
+ * for a name or a line: the client says so at once, without a line typed,
+ * and ends with status 1 (its message on standard error in line mode). */
+TEST_P(ServerGone, WhileTheUserTypes)
+{
+	const gone_case &c = GetParam();
+	std::string prompts = "Username: ";
+
+	if (c.logged_in) {
+		log_in("alice");
+		type("hi\n");
+		EXPECT_EQ(next_frame(), frame("hi\n"));
+		ASSERT_TRUE(send_all(conn, "ACK"));
+		prompts += "\nalice: alice: ";
+		ASSERT_TRUE(expect_output(&cl, prompts, WAIT)) << cl.seen;
+	}
+	if (c.reset)
+		close_with_reset(conn);
+	else
+		close(conn);
+	conn = -1;
+	int status = finish();
+	EXPECT_TRUE(exited_with(status, 1))
+		<< (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "");
+	const std::string told = "Server closed the connection.\n";
+	EXPECT_EQ(cl.seen, c.by_line ? prompts : prompts + told);
+	EXPECT_EQ(take_errors(), c.by_line ? told : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Cases, ServerGone,
+	::testing::Values(gone_case{ "close at a line", false, false, true },
+			  gone_case{ "reset at a line", false, true, true },
+			  gone_case{ "close at the name", false, false, false },
+			  gone_case{ "by line, reset at a line", true, true, true },
+			  gone_case{ "by line, close at the name", true, false,
+				     false }),
+	[](const ::testing::TestParamInfo<gone_case> &info) {
+		std::string name;
+		for (const char *p = info.param.what; *p; p++)
+			if (isalnum((unsigned char)*p))
+				name += *p;
+		return name;
+	});
 
 /* Runs the client with args and no input until it ends; its output is
  * left in cl->seen, and what it wrote to standard error in *err, which
@@ -716,6 +781,12 @@ TEST(ClientLines, ScriptsAgainstServer)
 		{ "dave\n/nick\n\nlast", "Username: \ndave: : : : Could not read.\n",
 		  "***dave connected.\ndave has changed to: \n: \n: last\n"
 		  "*** disconnected.\n" },
+		/* printf carol | client -l: every byte of the name. */
+		{ "carol", "Username: \ncarol: Could not read.\n",
+		  "***carol connected.\n***carol disconnected.\n" },
+		{ "erin\r\n/nick frank", "Username: \nerin: frank: Could not read.\n",
+		  "***erin connected.\nerin has changed to: frank\n"
+		  "***frank disconnected.\n" },
 	};
 	server_run srv;
 	std::string log;
@@ -743,6 +814,59 @@ TEST(ClientLines, ScriptsAgainstServer)
 	end_all();
 	EXPECT_EQ(read_file(srv.err), "");
 	remove_server_files(&srv);
+}
+
+/* The real server ends a session while its user types (the idle
+ * timeout, the server's stop): the client tells it at once, without a
+ * line typed, and ends with status 1. */
+TEST(ClientLines, ServerGoesWhileTheUserTypes)
+{
+	const struct {
+		const char *what;
+		std::vector<std::string> options;
+		bool stop;
+		std::string log;
+	} cases[] = {
+		{ "idle timeout", { "--idle-timeout=1" }, false,
+		  "***ann connected.\nann: hi\n***ann disconnected.\n" },
+		{ "server stopped", {}, true,
+		  "***ann connected.\nann: hi\nExiting Server.\n" },
+	};
+
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		server_run srv;
+		server_start how;
+		client_run cl = {};
+
+		how.before = c.options;
+		how.leak_checks = false;
+		ASSERT_TRUE(start_server_as(&srv, how));
+		ASSERT_TRUE(start_client(&cl, { "127.0.0.1",
+						std::to_string(srv.port) }));
+		ASSERT_TRUE(expect_output(&cl, "Username: ", WAIT)) << cl.seen;
+		ASSERT_EQ(write(cl.in, "ann\n", 4), 4);
+		ASSERT_TRUE(expect_output(&cl, "Username: \nann: ", WAIT))
+			<< cl.seen;
+		ASSERT_EQ(write(cl.in, "hi\n", 3), 3);
+		ASSERT_TRUE(expect_output(&cl, "Username: \nann: ann: ", WAIT))
+			<< cl.seen;
+		if (c.stop)
+			kill(srv.pid, SIGTERM);
+		int status = wait_exit(cl.pid, WAIT);
+		drain_output(&cl, WAIT);
+		EXPECT_TRUE(exited_with(status, 1));
+		EXPECT_EQ(cl.seen,
+			  "Username: \nann: ann: Server closed the connection.\n");
+		EXPECT_EQ(wait_file(srv.log, c.log, WAIT), c.log);
+		close(cl.in);
+		close(cl.out);
+		EXPECT_EQ(read_file(cl.err), "");
+		unlink(cl.err.c_str());
+		end_all();
+		EXPECT_EQ(read_file(srv.err), "");
+		remove_server_files(&srv);
+	}
 }
 
 }
