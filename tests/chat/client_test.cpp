@@ -365,7 +365,8 @@ TEST_F(LineClientTest, ScriptInOneWrite)
  * middle of a long one (the cut moves so that no later piece starts with
  * '/'); a line of exactly a frame is one frame, its line end and a "\r"
  * before it dropped; "\r\n" ends a line as "\n" does; a line holding a
- * NUL goes up to it, with a warning. */
+ * NUL goes up to it, with a warning, and nothing after the NUL is sent,
+ * whichever piece of the line holds it. */
 TEST_F(LineClientTest, WholeLines)
 {
 	const std::string d = std::string(FRAME_SIZE, 'D');
@@ -385,6 +386,13 @@ TEST_F(LineClientTest, WholeLines)
 		{ std::string("a\0b\n", 4), { "a\n" } },
 		{ std::string(300, 'y') + std::string("\0z\n", 3),
 		  { std::string(FRAME_SIZE, 'y'), std::string(44, 'y') + "\n" } },
+		/* A NUL in a piece that is not the last: the rest of the
+		 * line, the pieces after it too, is dropped as it says. */
+		{ std::string("a\0", 2) + std::string(300, 'b') + "\n", { "a\n" } },
+		{ std::string(300, 'y') + std::string(1, '\0') +
+			  std::string(300, 'z') + "\n",
+		  { std::string(FRAME_SIZE, 'y'), std::string(44, 'y') + "\n" } },
+		{ "after\n", { "after\n" } },
 	};
 	std::string prompts = "Username: \nbob: ";
 	int nuls = 0;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -34,6 +37,19 @@ const std::string V2 = SIG + bytes({ 0x21, 0x11, 0, 12, 192, 0, 2, 7, 10, 0, 0, 
 				     0xc7, 0x44, 0x1f, 0x90 });
 const std::string V2_LOCAL = SIG + bytes({ 0x20, 0x00, 0, 0 });
 
+/* V2 with TLVs of tlv_bytes bytes after its addresses: a unique ID, then
+ * one of the types kept for private use holding the rest. */
+std::string v2_with_tlvs(int tlv_bytes)
+{
+	const std::string id = "unique-id-0001";
+	int rest = tlv_bytes - 3 - (int)id.size() - 3;
+	int length = 12 + tlv_bytes;
+
+	return SIG + bytes({ 0x21, 0x11, length >> 8, length & 0xff }) +
+	       V2.substr(16) + bytes({ 0x05, 0, (int)id.size() }) + id +
+	       bytes({ 0xe0, rest >> 8, rest & 0xff }) + std::string((size_t)rest, 'T');
+}
+
 struct proxy_case {
 	const char *what;
 	std::vector<std::string> options;
@@ -65,6 +81,19 @@ std::vector<proxy_case> cases(void)
 		    V2.substr(19) + frame("alice\n").substr(0, 100),
 		    frame("alice\n").substr(100) + frame("/exit\n") },
 		  "", "***alice connected.\n***alice disconnected.\n" },
+		{ "v2 TLVs that take two reads", { "--proxy-protocol" },
+		  { v2_with_tlvs(40).substr(0, 35),
+		    v2_with_tlvs(40).substr(35) + frame("alice\n") + frame("/exit\n") },
+		  "", "***alice connected.\n***alice disconnected.\n" },
+		{ "v2 TLVs past what the parser looks at, in three reads",
+		  { "-j", "--proxy-protocol" },
+		  { v2_with_tlvs(700).substr(0, 100), v2_with_tlvs(700).substr(100, 400),
+		    v2_with_tlvs(700).substr(500) + frame("alice\n") },
+		  "", json_login("192.0.2.7", "alice") },
+		{ "v1 an address of 45 characters", { "-j", "--proxy-protocol" },
+		  { "PROXY TCP6 ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255 ::1 51012 8080\r\n" +
+		    frame("alice\n") },
+		  "", json_login("ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", "alice") },
 		{ "v1 the client's address in the JSON log", { "-j", "--proxy-protocol" },
 		  { V1.substr(0, 20), V1.substr(20) + frame("alice\n") }, "",
 		  json_login("192.0.2.7", "alice") },
@@ -206,6 +235,98 @@ TEST(ProxyServer, PerAddressLimitCountsTheClient)
 	close(second);
 	end_all();
 	remove_server_files(&srv);
+}
+
+/* What follows a LOCAL header is the balancer's own, never a client's:
+ * a login right behind it, in the same write, gets what a health check
+ * alone gets, no acknowledgement, and nothing is logged. */
+TEST(ProxyServer, NothingIsServedAfterALocalHeader)
+{
+	server_run srv;
+	server_start how;
+	std::string replies[2];
+
+	how.before = { "--proxy-protocol" };
+	how.leak_checks = false;
+	ASSERT_TRUE(start_server_as(&srv, how));
+	const std::string sent[2] = {
+		V2_LOCAL,
+		V2_LOCAL + frame("alice\n") + frame("hi\n") + frame("/exit\n"),
+	};
+	for (int i = 0; i < 2; i++) {
+		int fd = connect_to(srv.port, 5000);
+		bool ended = false;
+
+		ASSERT_GE(fd, 0);
+		ASSERT_TRUE(send_all(fd, sent[i]));
+		replies[i] = recv_to_eof(fd, 5000, &ended);
+		EXPECT_TRUE(ended) << i;
+		close(fd);
+	}
+	EXPECT_EQ(replies[1], replies[0]);
+	EXPECT_EQ(replies[1].find("ACK"), std::string::npos);
+	kill(srv.pid, SIGTERM);
+	EXPECT_NE(wait_exit(srv.pid, 5000), -1);
+	EXPECT_EQ(read_file(srv.log), "Exiting Server.\n");
+	EXPECT_EQ(read_file(srv.err), "");
+	end_all();
+	remove_server_files(&srv);
+}
+
+/* --proxy-from keeps 64 networks, the last as good as the first; a 65th,
+ * or many more, is a command line the server refuses, cleanly: the usage
+ * line, status 1, and nothing on standard error (where a sanitizer would
+ * tell of a write past the table). */
+TEST(ProxyServer, SixtyFourNetworksAtMost)
+{
+	std::vector<std::string> nets;
+
+	for (int i = 0; i < 63; i++)
+		nets.push_back("--proxy-from=10.0." + std::to_string(i) + ".0/24");
+	nets.push_back("--proxy-from=127.0.0.0/8");
+
+	server_run srv;
+	server_start how;
+	how.before = nets;
+	how.before.push_back("--proxy-protocol");
+	how.leak_checks = false;
+	ASSERT_TRUE(start_server_as(&srv, how));
+	int fd = connect_to(srv.port, 5000);
+	ASSERT_GE(fd, 0);
+	ASSERT_TRUE(send_all(fd, V1 + frame("alice\n") + frame("hi\n")));
+	EXPECT_TRUE(recv_ack(fd));
+	close(fd);
+	const std::string served = "***alice connected.\nalice: hi\n";
+	EXPECT_EQ(wait_file_has(srv.log, served, 5000).substr(0, served.size()), served);
+	end_all();
+	EXPECT_EQ(read_file(srv.err), "");
+	remove_server_files(&srv);
+
+	for (int extra : { 1, 200 }) {
+		std::vector<std::string> args = nets;
+		for (int i = 0; i < extra; i++)
+			args.push_back("--proxy-from=192.0." + std::to_string(i % 256) +
+				       ".0/24");
+		args.push_back("--proxy-protocol");
+		args.push_back(std::to_string(free_port()));
+		std::string log = temp_file();
+		std::string err = temp_file();
+		int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+		int out = open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+		int err_fd = open(err.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+		pid_t pid = spawn(SERVER_BIN, args, in, out, err_fd, "detect_leaks=0");
+		close(in);
+		close(out);
+		close(err_fd);
+		int status = wait_exit(pid, 5000);
+		EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 1)
+			<< extra << " more: status " << status;
+		EXPECT_EQ(read_file(log), "Invalid Input: ./server [port]\n") << extra;
+		EXPECT_EQ(read_file(err), "") << extra;
+		end_all();
+		unlink(log.c_str());
+		unlink(err.c_str());
+	}
 }
 
 }
