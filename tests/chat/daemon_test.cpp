@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
@@ -47,6 +48,27 @@ int count(const std::string &text, const std::string &part)
 	     at = text.find(part, at + 1))
 		n++;
 	return n;
+}
+
+/* The refusals that log tells: *each the entries of single connections,
+ * *more the sum of the counts of those left out, *counts how many such
+ * counts it holds. */
+void refusals_in(const std::string &log, int *each, int *more, int *counts)
+{
+	const std::string tail = " more connections.";
+	std::istringstream lines(log);
+	std::string line;
+
+	*each = count(log, "Refused 127.0.0.1 port ");
+	*more = 0;
+	*counts = 0;
+	while (std::getline(lines, line)) {
+		if (line.size() > tail.size() &&
+		    line.compare(line.size() - tail.size(), tail.size(), tail) == 0) {
+			*more += atoi(line.c_str() + 8);
+			++*counts;
+		}
+	}
 }
 
 /* A server started by each test with the options it gives. */
@@ -243,19 +265,61 @@ TEST_F(DaemonTest, RefusalsAreRateLimited)
 	long long seconds = (now_ms() - began) / 1000 + 1;
 	EXPECT_TRUE(exited_with(stop(), 0));
 	std::string log = read_file(srv.log);
-	int each = count(log, "Refused 127.0.0.1 port ");
-	int more = 0;
-	std::istringstream lines(log);
-	std::string line;
-	while (std::getline(lines, line)) {
-		const std::string tail = " more connections.";
-
-		if (line.size() > tail.size() &&
-		    line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
-			more += atoi(line.c_str() + 8);
-	}
+	int each, more, counts;
+	refusals_in(log, &each, &more, &counts);
 	EXPECT_LE(each, 10 * seconds) << log;
 	EXPECT_EQ(each + more, flood) << log;
+	EXPECT_EQ(log.substr(log.size() - 16), "Exiting Server.\n");
+}
+
+/* After a flood, quiet seconds, then single refusals: each of those is
+ * logged as itself, and the count of the flood's left-out connections is
+ * told before them and once, so every refusal is counted exactly once. */
+TEST_F(DaemonTest, RefusalsAfterAQuietSecond)
+{
+	const int flood = 25;
+	std::vector<std::string> singles;
+
+	ASSERT_TRUE(start({ "--max-sessions=1" }));
+	ASSERT_GE(user("a"), 0);
+	long long began = now_ms();
+	for (int i = 0; i < flood; i++) {
+		int fd = connect_to(srv.port);
+
+		ASSERT_GE(fd, 0);
+		EXPECT_TRUE(turned_away(fd));
+		close(fd);
+	}
+	bool within_a_second = now_ms() - began < 1000;
+	for (int i = 0; i < 2; i++) {
+		usleep(1500 * 1000);
+		int fd = connect_to(srv.port);
+
+		ASSERT_GE(fd, 0);
+		EXPECT_TRUE(turned_away(fd));
+		singles.push_back("Refused 127.0.0.1 port " +
+				  std::to_string(local_port(fd)) +
+				  ": max-sessions 1.\n");
+		close(fd);
+		EXPECT_NE(wait_file_has(srv.log, singles.back(), WAIT)
+				  .find(singles.back()),
+			  std::string::npos)
+			<< i;
+	}
+	EXPECT_TRUE(exited_with(stop(), 0));
+	std::string log = read_file(srv.log);
+	int each, more, counts;
+	refusals_in(log, &each, &more, &counts);
+	EXPECT_EQ(each + more, flood + 2) << log;
+	if (within_a_second) {
+		EXPECT_GE(counts, 1) << log;
+	}
+	for (const std::string &single : singles)
+		EXPECT_EQ(count(log, single), 1) << log;
+	if (counts > 0) {
+		EXPECT_LT(log.rfind(" more connections.\n"), log.find(singles[0]))
+			<< log;
+	}
 	EXPECT_EQ(log.substr(log.size() - 16), "Exiting Server.\n");
 }
 
@@ -443,56 +507,95 @@ TEST_F(DaemonTest, ClientFailsWhenItsLineIsNotLogged)
 	unlink(cl.err.c_str());
 }
 
-/* With NOTIFY_SOCKET, the server tells the supervisor when it listens and
- * when it stops. */
-TEST_F(DaemonTest, NotifiesTheSupervisor)
+/* A datagram socket where a supervisor listens, at a path or under an
+ * abstract name ("@name", bound exactly: an abstract name's length is
+ * part of it); the NOTIFY_SOCKET text that names it. */
+int supervisor_socket(bool abstract, std::string *named)
 {
-	std::string path = temp_file();
 	struct sockaddr_un addr = {};
 	struct timeval tv = { WAIT / 1000, 0 };
-	char buf[64];
+	std::string path;
 
-	unlink(path.c_str());
+	if (abstract) {
+		path = "@chatkit-test-" + std::to_string(getpid()) + "-" +
+		       std::to_string(now_ms());
+	} else {
+		path = temp_file();
+		unlink(path.c_str());
+	}
 	int sup = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-	ASSERT_GE(sup, 0);
+	if (sup < 0 || path.size() >= sizeof(addr.sun_path))
+		return -1;
 	addr.sun_family = AF_UNIX;
-	ASSERT_LT(path.size(), sizeof(addr.sun_path));
 	memcpy(addr.sun_path, path.c_str(), path.size());
-	ASSERT_EQ(bind(sup, (struct sockaddr *)&addr, sizeof(addr)), 0);
+	if (abstract)
+		addr.sun_path[0] = '\0';
+	if (bind(sup, (struct sockaddr *)&addr,
+		 (socklen_t)(offsetof(struct sockaddr_un, sun_path) +
+			     path.size())) < 0) {
+		close(sup);
+		return -1;
+	}
 	setsockopt(sup, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
-	server_start how;
+	*named = path;
+	return sup;
+}
 
-	how.env = { "NOTIFY_SOCKET=" + path };
-	how.leak_checks = false;
-	ASSERT_TRUE(start_server_as(&srv, how));
-	ssize_t n = recv(sup, buf, sizeof(buf), 0);
-	EXPECT_EQ(std::string(buf, n > 0 ? (size_t)n : 0), "READY=1");
-	EXPECT_GE(user("a"), 0);
-	kill(srv.pid, SIGTERM);
-	n = recv(sup, buf, sizeof(buf), 0);
-	EXPECT_EQ(std::string(buf, n > 0 ? (size_t)n : 0), "STOPPING=1");
-	EXPECT_TRUE(exited_with(wait_exit(srv.pid, WAIT), 0));
-	close(sup);
-	unlink(path.c_str());
+/* With NOTIFY_SOCKET, a path or an abstract name, the server tells the
+ * supervisor when it listens and when it stops. */
+TEST_F(DaemonTest, NotifiesTheSupervisor)
+{
+	for (bool abstract : { false, true }) {
+		SCOPED_TRACE(abstract ? "abstract" : "path");
+		std::string path;
+		char buf[64];
+		int sup = supervisor_socket(abstract, &path);
+
+		ASSERT_GE(sup, 0);
+		server_start how;
+		how.env = { "NOTIFY_SOCKET=" + path };
+		how.leak_checks = false;
+		ASSERT_TRUE(start_server_as(&srv, how));
+		ssize_t n = recv(sup, buf, sizeof(buf), 0);
+		EXPECT_EQ(std::string(buf, n > 0 ? (size_t)n : 0), "READY=1");
+		EXPECT_GE(user("a"), 0);
+		kill(srv.pid, SIGTERM);
+		n = recv(sup, buf, sizeof(buf), 0);
+		EXPECT_EQ(std::string(buf, n > 0 ? (size_t)n : 0), "STOPPING=1");
+		EXPECT_TRUE(exited_with(wait_exit(srv.pid, WAIT), 0));
+		close(sup);
+		if (!abstract)
+			unlink(path.c_str());
+		EXPECT_EQ(read_file(srv.err), "");
+		remove_server_files(&srv);
+		srv.err.clear();
+	}
 }
 
 /* Starts the server with sock (when not negative) handed over on
  * descriptor 3, LISTEN_PID its own id followed by pid_tail and LISTEN_FDS
- * fds, and args; its console goes to log. */
+ * fds, and args; its console goes to log, its standard error to err. It
+ * leads a process group of its own, which end_all() ends. */
 pid_t start_activated(int sock, const std::string &pid_tail,
 		      const std::string &fds,
 		      const std::vector<std::string> &args,
-		      const std::string &log)
+		      const std::string &log, const std::string &err)
 {
 	pid_t pid = fork();
 
+	if (pid > 0) {
+		setpgid(pid, pid);
+		track(pid);
+	}
 	if (pid != 0)
 		return pid;
 	setpgid(0, 0);
 	int in = open("/dev/null", O_RDONLY);
 	int out = open(log.c_str(), O_WRONLY | O_TRUNC);
+	int errors = open(err.c_str(), O_WRONLY | O_APPEND);
 	dup2(in, 0);
 	dup2(out, 1);
+	dup2(errors, 2);
 	/* dup2 onto itself would keep close-on-exec. */
 	if (sock == 3)
 		fcntl(3, F_SETFD, 0);
@@ -536,8 +639,17 @@ int handed_socket(bool listening, bool nonblocking, int *port)
  * refused with a message that says so (12 is not 1), trailing bytes in
  * LISTEN_PID or LISTEN_FDS make them no one's, a socket that is bound but
  * does not listen cannot be served, and a non-blocking one is served.
+ * A server that keeps serving where it should have refused is ended
+ * after a bounded wait, as every server is at the end.
  */
-TEST(SocketActivationVariables, ReadExactly)
+struct SocketActivationVariables : ::testing::Test {
+	void TearDown() override
+	{
+		end_all();
+	}
+};
+
+TEST_F(SocketActivationVariables, ReadExactly)
 {
 	const std::string usage = "Invalid Input: ./server [port]\n";
 	const std::string many = "Cannot serve more than one handed socket.\n";
@@ -567,6 +679,7 @@ TEST(SocketActivationVariables, ReadExactly)
 		{ "blocking", "", "1", true, false, false, NULL },
 	};
 	std::string log = temp_file();
+	std::string err = temp_file();
 
 	for (const auto &c : cases) {
 		int handed_port = 0;
@@ -577,10 +690,12 @@ TEST(SocketActivationVariables, ReadExactly)
 		ASSERT_GE(sock, 0) << c.title;
 		if (c.port_argument)
 			args.push_back(std::to_string(own_port));
-		pid_t pid = start_activated(sock, c.pid_tail, c.fds, args, log);
+		pid_t pid = start_activated(sock, c.pid_tail, c.fds, args, log,
+					    err);
+		ASSERT_GT(pid, 0) << c.title;
 		close(sock);
 		if (c.out) {
-			int status = wait_exit(pid, WAIT);
+			int status = end_within(pid, WAIT);
 
 			EXPECT_TRUE(exited_with(status, 1)) << c.title;
 			EXPECT_EQ(read_file(log), c.out) << c.title;
@@ -598,18 +713,16 @@ TEST(SocketActivationVariables, ReadExactly)
 		if (fd >= 0)
 			close(fd);
 		kill(pid, SIGTERM);
-		int status = wait_exit(pid, WAIT);
-		if (status == -1) {
-			kill(-pid, SIGKILL);
-			wait_exit(pid, WAIT);
-		}
+		int status = end_within(pid, WAIT);
 		EXPECT_TRUE(exited_with(status, 0)) << c.title;
 		std::string got = read_file(log);
 		EXPECT_EQ(got.substr(got.size() < 16 ? 0 : got.size() - 16),
 			  "Exiting Server.\n")
 			<< c.title;
 	}
+	EXPECT_EQ(read_file(err), "");
 	unlink(log.c_str());
+	unlink(err.c_str());
 }
 
 }

@@ -196,6 +196,23 @@ int wait_exit(pid_t pid, int timeout_ms)
 	}
 }
 
+void track(pid_t pid)
+{
+	if (pid > 0)
+		started.push_back(pid);
+}
+
+int end_within(pid_t pid, int timeout_ms)
+{
+	int status = wait_exit(pid, timeout_ms);
+
+	if (status == -1) {
+		kill(-pid, SIGKILL);
+		wait_exit(pid, timeout_ms);
+	}
+	return status;
+}
+
 void end_all(void)
 {
 	for (pid_t pid : started) {

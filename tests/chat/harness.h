@@ -29,8 +29,16 @@ pid_t spawn(const std::string &path, const std::vector<std::string> &args,
 	    const char *asan_extra = NULL,
 	    const std::vector<std::string> &env = {});
 
+/* Remembers pid, a child that leads a process group of its own and was
+ * started without spawn(), for end_all(). */
+void track(pid_t pid);
+
 /* Waits at most timeout_ms for pid to end; its wait status, or -1. */
 int wait_exit(pid_t pid, int timeout_ms);
+
+/* Waits at most timeout_ms for pid to end, then kills its process group
+ * and reaps it; its wait status, or -1 when it had to be killed. */
+int end_within(pid_t pid, int timeout_ms);
 
 /* Kills the process group of every process spawned and not yet waited
  * for, and waits for each. */
