@@ -203,6 +203,10 @@ int hold_terminal(void)
 	ioctl(0, TCGETA, &menu_mode);
 	menu_mode.c_cc[VMIN] = 1;
 	menu_mode.c_cc[VTIME] = 0;
+	/* The keys' bytes as the terminal sends them: no CR dropped
+	 * (igncr) and none swapped for LF or back; CR and LF are both
+	 * Enter to the menu. */
+	menu_mode.c_iflag &= (unsigned short)~(IGNCR | ICRNL | INLCR);
 	ioctl(0, TCSETA, &menu_mode);
 	initialize_termcaps();
 	find_alternate_screen();

@@ -46,7 +46,11 @@ const struct {
 	char byte;
 	enum menu_key key;
 } control_keys[] = {
-	{'\n', KEY_ENTER},         {'\x1b', KEY_ESCAPE},
+	/* Enter sends CR, which a terminal in the caller's mode may have
+	 * turned into LF (icrnl) or not (as readline's key bindings leave
+	 * it): both are Enter, Ctrl-M and Ctrl-J alike. */
+	{'\r', KEY_ENTER},         {'\n', KEY_ENTER},
+	{'\x1b', KEY_ESCAPE},
 	{' ', KEY_SPACE},          {'/', KEY_SEARCH},
 	{'\x7f', KEY_BACKSPACE},   {'\b', KEY_BACKSPACE},
 	{'\t', KEY_TAB},           {'\x03', KEY_INTERRUPT},

@@ -25,7 +25,9 @@ TEST_F(MenuPty, LaysOutTheExampleAndEscapeLeavesNothing)
 	// escape sequence is the menu's alone, not the terminal's as well.
 	EXPECT_EQ(during.c_cc[VMIN], 1);
 	EXPECT_EQ(during.c_cc[VTIME], 0);
-	EXPECT_EQ(during.c_iflag, before.c_iflag);
+	// The keys' bytes come as the terminal sends them: CR stays CR.
+	EXPECT_EQ(during.c_iflag,
+		  before.c_iflag & ~(tcflag_t)(ICRNL | INLCR | IGNCR));
 
 	auto at = placements(screen);
 	std::map<std::string, std::pair<int, int>> expected = {
