@@ -40,6 +40,11 @@ typedef struct menu_options {
 	const char *query;
 	const char *filter;
 	const char *header;
+	/* --height: the menu draws in height rows (height_percent: that
+	 * per cent of the window's rows) below the cursor, inline; 0 for
+	 * the whole screen. */
+	int height;
+	int height_percent;
 } menu_options;
 
 extern menu_options gl_options;
@@ -110,8 +115,58 @@ int hold_terminal(void);
 extern sigset_t gl_key_wait;
 
 /* Writes ti where the menu draws on the alternate screen, and vi: what
- * taking the terminal writes before any drawing. */
+ * taking the terminal writes before any drawing; inline, takes the rows
+ * (rows_take). */
 void enter_screen(void);
+
+/* What every way out writes, kept for the signal handlers (which cannot
+ * call tputs), is rendered again from gl_env: after the inline rows
+ * moved. */
+void way_out_changed(void);
+
+/* The string of the capability name of the terminal's entry, NULL when
+ * it has none; term_flag: whether it has the flag name. */
+const char *term_string(const char *name);
+int term_flag(const char *name);
+
+/* ---- inline mode (--height) ---- */
+
+/* The rows the menu draws in: rows rows from row top of the window; the
+ * cursor was at column x of the row above (top 0: it scrolled off). The
+ * view's rows count from top; rows is 0 on the whole screen. Inline the
+ * menu never clears the whole screen, so gl_env.cl is NULL, and
+ * gl_env.te is what leaves the rows (rows_leave), which restore_term
+ * writes. */
+typedef struct menu_rows {
+	int top;
+	int rows;
+	int x;
+} menu_rows;
+
+extern menu_rows gl_rows;
+
+/* Asks the terminal where its cursor is (at most a second; without an
+ * answer, as if on the last row) and takes the rows from the line below
+ * it, scrolling the terminal up when they would pass its bottom. */
+void rows_take(void);
+
+/* After a resize: finds the rows again by where the terminal's cursor
+ * is now (the lines may have moved), and takes as many as the window
+ * gives. */
+void rows_follow(void);
+
+/* Moves the keys that came in with the terminal's answer after a resize
+ * (at most room bytes) to buf, for read_keys; returns how many. */
+int rows_keys(char *buf, int room);
+
+/* Adds the clearing of the rows to the frame, the cursor left on the
+ * first. */
+void rows_clear(void);
+
+/* Hands out through out, as a capability string (padding marks left for
+ * tputs), what leaves the rows: each cleared, then the cursor where it
+ * was before the menu. */
+void rows_leave(int (*out)(int));
 
 /* ---- the frame: the program's drawing ---- */
 
@@ -147,6 +202,9 @@ int frame_word(const char *text, int columns);
 
 /* Ends the marks and writes all that is gathered. */
 void frame_flush(void);
+
+/* The row of the view that the last move went to. */
+int frame_row(void);
 
 /* ---- the scrolling view ---- */
 

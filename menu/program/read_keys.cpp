@@ -73,7 +73,7 @@ void load_entry_keys(void)
 	};
 
 	for (const named_key &c : caps) {
-		char *bytes = tgetstr(c.bytes, NULL);
+		const char *bytes = term_string(c.bytes);
 
 		if (bytes && bytes[0] == '\x1b' && bytes[1])
 			entry_keys[entry_key_count++] = {bytes, c.key};
@@ -150,6 +150,8 @@ void draw_again(void)
 		view_show();
 	} else if (gl_resized) {
 		gl_resized = 0;
+		if (gl_rows.rows)
+			rows_follow();
 		view_show();
 	}
 }
@@ -195,7 +197,17 @@ void read_keys(void)
 		int ready;
 		ssize_t n;
 
+		int kept;
+
 		draw_again();
+		/* Keys that came in while the terminal told where its
+		 * cursor is. */
+		kept = rows_keys(buf + have, (int)sizeof buf - have);
+		if (kept > 0) {
+			have = take_keys(buf, have + kept, false);
+			deadline = now_ms() + sequence_wait_ms;
+			continue;
+		}
 		/* What the keys, the words and the signals changed reaches
 		 * the terminal before the wait. */
 		frame_flush();

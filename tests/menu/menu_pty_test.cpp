@@ -1812,7 +1812,7 @@ TEST(MenuCommandLine, HelpVersionAndMistakes)
 	     {"-n, --lines", "-0, --null", "--read0", "--print0",
 	      "-c, --cancel-status=STATUS", "--help",
 	      "-s, --single", "-q, --query=TEXT", "-f, --filter=TEXT",
-	      "--header=TEXT", "Tab", "Ctrl-A", "Ctrl-D", "Ctrl-T", "Ctrl-L",
+	      "--header=TEXT", "--height=N[%]", "Tab", "Ctrl-A", "Ctrl-D", "Ctrl-T", "Ctrl-L",
 	      "Ctrl-C", "Ctrl-Z", "Ctrl-N", "Ctrl-P", "^term", "term$", "!term",
 	      "--version", "--  ", "PageUp", "PageDown", "Home", "End", "Space",
 	      "/ ", "Backspace", "Enter", "Escape", "Exit status", "128+N"}) {
@@ -1848,6 +1848,11 @@ TEST(MenuCommandLine, HelpVersionAndMistakes)
 		{{"-c", "256", "a"}, nullptr, 2, "", "menu: the cancel status"},
 		{{"--cancel-status=-1", "a"}, nullptr, 2, "", "menu: the cancel status"},
 		{{"--cancel-status", "1x", "a"}, nullptr, 2, "", "menu: the cancel status"},
+		{{"--height=0", "a"}, nullptr, 2, "", "menu: the height is"},
+		{{"--height=101%", "a"}, nullptr, 2, "", "menu: the height is"},
+		{{"--height=5x", "a"}, nullptr, 2, "", "menu: the height is"},
+		{{"--height=-3", "a"}, nullptr, 2, "", "menu: the height is"},
+		{{"--height", "%", "a"}, nullptr, 2, "", "menu: the height is"},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.args));
