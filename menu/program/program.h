@@ -348,12 +348,12 @@ extern int gl_selected;
  * that change and the position. */
 void view_move_to(int to, int left);
 
-/* ---- the search line ---- */
-
-/* Opens the search line on the filter in force; key, when not NULL, is
- * a printable key typed in the list, which the search line takes as its
- * first. */
-void search_open(const char *key);
+/* ---- the search line: its text and the filter it makes ----
+ *
+ * The search line keeps the search text (gl_view.search) and the shown
+ * words it gives (gl_view.shown, nshown), and draws its own line; it
+ * calls nothing of the view. The view owns it: it opens and closes the
+ * line, hands it the keys (view_search_key) and draws what changed. */
 
 /* Whether the byte c, typed in the list as a key of its own, opens the
  * search line with it: a printable one that is no key of the menu. */
@@ -364,17 +364,18 @@ int search_opens(unsigned char c);
  * them. */
 void search_start(const char *query);
 
-/* Clears the search in force, closes the search line, and draws the
- * view with every word shown. */
-void search_clear(void);
+/* Starts a run of typing: a character cut short before is forgotten. */
+void search_typing(void);
 
-/* Acts on one key on the search line (view_any_key has had its turn):
- * bytes extend the search (a character that would not fit whole in
- * MENU_SEARCH_MAX bytes is dropped), Backspace takes back the last
- * character, Enter and the moving keys close the line and keep the search
- * (a moving key moves as well; with -s, Enter with a word shown picks
- * it), Escape clears the search and closes the line. */
-void search_key(enum menu_key k, const char *key);
+/* Adds the byte c to the search text (a character that would not fit
+ * whole in MENU_SEARCH_MAX bytes is dropped, NUL too) and filters
+ * again; search_back takes back the last character (with the bytes that
+ * continue it, in a multibyte locale); search_empty clears the text.
+ * Each returns 1 when the search text changed (the shown words may
+ * have), else 0. */
+int search_add(char c);
+int search_back(void);
+int search_empty(void);
 
 /* Whether the search in force shows text (search_match). */
 int search_holds(const char *text);
@@ -382,6 +383,24 @@ int search_holds(const char *text);
 /* Draws the search line at the start of the bottom row, in at most
  * columns columns; returns the column after it. */
 int search_draw(int columns);
+
+/* ---- the view's search line (view_search.cpp) ---- */
+
+/* Opens the search line on the filter in force; key, when not NULL, is
+ * a printable key typed in the list, which the search line takes as its
+ * first. */
+void view_search_open(const char *key);
+
+/* Clears the search in force, closes the search line, and draws the
+ * view with every word shown. */
+void view_search_clear(void);
+
+/* Acts on one key on the search line (view_any_key has had its turn):
+ * bytes extend the search, Backspace takes back the last character,
+ * Enter and the moving keys close the line and keep the search (a
+ * moving key moves as well; with -s, Enter with a word shown picks it),
+ * Escape clears the search and closes the line. */
+void view_search_key(enum menu_key k, const char *key);
 
 /* ---- time ---- */
 

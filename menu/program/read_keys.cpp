@@ -87,9 +87,9 @@ void act(const char *key, int length)
 	if (view_any_key(k))
 		return;
 	if (gl_view.editing)
-		search_key(k, key);
+		view_search_key(k, key);
 	else if (k == KEY_BYTE && search_opens((unsigned char)key[0]))
-		search_open(key);
+		view_search_open(key);
 	else
 		view_key(k);
 }
