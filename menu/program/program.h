@@ -323,6 +323,8 @@ enum menu_key {
 	KEY_DESELECT_ALL,
 	KEY_INVERT,
 	KEY_REDRAW,
+	KEY_CLEAR_LINE,   /* the search line: clears the search */
+	KEY_DELETE_WORD,  /* the search line: deletes its last word */
 	KEY_INTERRUPT,
 	KEY_SUSPEND
 };
@@ -377,6 +379,11 @@ int search_add(char c);
 int search_back(void);
 int search_empty(void);
 
+/* Deletes the last word of the search text as readline's Ctrl-W does at
+ * the line's end: the blanks (spaces, tabs) at its end, then the bytes
+ * up to the blank before them. Returns as search_add. */
+int search_delete_word(void);
+
 /* Whether the search in force shows text (search_match). */
 int search_holds(const char *text);
 
@@ -397,7 +404,7 @@ void view_search_clear(void);
 
 /* Acts on one key on the search line (view_any_key has had its turn):
  * bytes extend the search, Backspace takes back the last character,
- * Enter and the moving keys close the line and keep the search (a
+ * Ctrl-U clears the search and Ctrl-W deletes its last word, Enter and the moving keys close the line and keep the search (a
  * moving key moves as well; with -s, Enter with a word shown picks it),
  * Escape clears the search and closes the line. */
 void view_search_key(enum menu_key k, const char *key);

@@ -58,6 +58,7 @@ const struct {
 	{'\x0e', KEY_DOWN},        {'\x10', KEY_UP},
 	{'\x01', KEY_SELECT_ALL},  {'\x04', KEY_DESELECT_ALL},
 	{'\x14', KEY_INVERT},
+	{'\x15', KEY_CLEAR_LINE},  {'\x17', KEY_DELETE_WORD},
 };
 
 /* The entry's own strings for the keys, where it has them. */

@@ -146,6 +146,23 @@ int search_back(void)
 	return 1;
 }
 
+int search_delete_word(void)
+{
+	int n = gl_view.search_length;
+
+	dropping = 0;
+	while (n > 0 && (gl_view.search[n - 1] == ' ' || gl_view.search[n - 1] == '\t'))
+		n--;
+	while (n > 0 && gl_view.search[n - 1] != ' ' && gl_view.search[n - 1] != '\t')
+		n--;
+	if (n == gl_view.search_length)
+		return 0;
+	gl_view.search_length = n;
+	gl_view.search[n] = '\0';
+	filter(false);
+	return 1;
+}
+
 int search_draw(int columns)
 {
 	if (columns < 1)

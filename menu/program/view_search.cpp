@@ -57,6 +57,14 @@ void view_search_key(enum menu_key k, const char *key)
 		if (search_back())
 			view_refilter();
 		return;
+	case KEY_CLEAR_LINE:
+		if (search_empty())
+			view_refilter();
+		return;
+	case KEY_DELETE_WORD:
+		if (search_delete_word())
+			view_refilter();
+		return;
 	case KEY_NONE:
 		return;
 	default:

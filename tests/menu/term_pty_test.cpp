@@ -120,6 +120,56 @@ TEST_F(MenuTerm, EnterIsCrOrLfWhateverTheInputFlags)
 			}
 }
 
+// ---- the search line's line keys ----
+
+// On the search line Ctrl-U clears the query and Ctrl-W deletes its last
+// word (the blanks at its end, then the word), as readline does at the
+// line's end; neither is searched for. Ctrl-A, Ctrl-D and Ctrl-T still
+// act on the shown words there, and the arrows still close the line. In
+// the list, Ctrl-U and Ctrl-W do nothing. Enter closes the line, a second
+// Enter picks; Ctrl-A before it selects what the search shows.
+TEST_F(MenuTerm, CtrlUAndCtrlWEditTheSearchLine)
+{
+	const std::vector<key_case> cases = {
+		{{"-n"}, "/ab cd\x17\r\x01\r", "ab1\nab2 cd\n"},
+		{{"-n"}, "/ab cd  \x17\r\x01\r", "ab1\nab2 cd\n"},
+		{{"-n"}, "/ab cd\x17\x17\r\x01\r", "ab1\nab2 cd\ncd3\nzz\n"},
+		{{"-n"}, "/ab cd\x17\x17\x17zz\r\x01\r", "zz\n"},
+		{{"-n"}, "/ab cd\x15\r\x01\r", "ab1\nab2 cd\ncd3\nzz\n"},
+		{{"-n"}, "/cd\x15" "ab\r\x01\r", "ab1\nab2 cd\n"},
+		{{"-n"}, "/cd\x17zz\r\x01\r", "zz\n"},
+		{{"-n"}, "/\x15\x17" "cd\r\x01\r", "ab2 cd\ncd3\n"},
+		{{"-n"}, "/ab\x01\r\r", "ab1\nab2 cd\n"},
+		{{"-n"}, "/ab\x01\x14\x1b[B\r", ""},
+		{{"-n"}, "/ab\x01\x04\r\r", ""},
+		{{"-n"}, "\x15\x17 \r", "ab1\n"},
+		{{"-s", "-n"}, "/zz\x15" "cd\r", "ab2 cd\n"},
+	};
+	run_key_cases({"ab1", "ab2 cd", "cd3", "zz"}, cases);
+}
+
+// What the search line shows after Ctrl-W and Ctrl-U, and the words.
+TEST_F(MenuTerm, CtrlWAndCtrlUDrawTheSearchLine)
+{
+	start({"ab1", "ab2 cd", "cd3", "zz"});
+	ASSERT_TRUE(wait_for(layout_end("zz", 0, 0, "ab1")));
+	ASSERT_NO_FATAL_FAILURE(type_until("/ab cd", [&](const toy_terminal &t) {
+		return row(23).rfind("/ab cd ", 0) == 0 && row(0) == "ab2 cd" &&
+		       t.text_at(0, 1).empty();
+	})) << rows(24);
+	ASSERT_NO_FATAL_FAILURE(type_until("\x17", [&](const toy_terminal &t) {
+		return row(23).rfind("/ab  ", 0) == 0 && row(0) == "ab1" &&
+		       row(1) == "ab2 cd" && t.text_at(0, 2).empty() &&
+		       cursor_shown();
+	})) << rows(24);
+	ASSERT_NO_FATAL_FAILURE(type_until("\x15", [&](const toy_terminal &t) {
+		return row(23).rfind("/ ", 0) == 0 && t.text_at(0, 2) == "cd3" &&
+		       t.text_at(0, 3) == "zz" && cursor_shown();
+	})) << rows(24);
+	EXPECT_EQ(screen.find("^U"), std::string::npos);
+	EXPECT_EQ(screen.find("^W"), std::string::npos);
+}
+
 // ---- inline mode ----
 
 // What a shell showed before the menu: two lines and a prompt, the
