@@ -277,7 +277,7 @@ int hold_terminal(void)
 	 * Enter to the menu. */
 	menu_mode.c_iflag &= (unsigned short)~(IGNCR | ICRNL | INLCR);
 	ioctl(0, TCSETA, &menu_mode);
-	initialize_termcaps();
+	load_capabilities();
 	/* Inline, what the terminal showed stays: no alternate screen, and
 	 * no clearing of the whole screen, on the way in or out. */
 	if (gl_options.height)

@@ -124,8 +124,16 @@ void enter_screen(void);
  * moved. */
 void way_out_changed(void);
 
-/* The string of the capability name of the terminal's entry, NULL when
- * it has none; term_flag: whether it has the flag name. */
+/* Loads the terminal's capabilities into gl_env: from the entry that
+ * TERM names (initialize_termcaps, which ends the process when one is
+ * missing), or, when TERM is unset or empty or names no entry or one
+ * that cannot place the cursor (dumb), silently from a built-in ANSI set
+ * that a vt100 understands. */
+void load_capabilities(void);
+
+/* The string of the capability name of the terminal's entry (or of the
+ * built-in set), NULL when it has none; term_flag: whether it has the
+ * flag name. */
 const char *term_string(const char *name);
 int term_flag(const char *name);
 

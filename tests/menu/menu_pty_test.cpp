@@ -206,10 +206,10 @@ TEST_F(MenuPty, TerminalThatGoesAwayEndsTheMenu)
 
 TEST_F(MenuPty, MissingCapabilityIsNamedOnTheTerminal)
 {
+	// An entry without a capability the menu needs; a TERM that names no
+	// screen runs on the built-in set (term_pty_test.cpp).
 	const std::pair<const char *, const char *> cases[] = {
 		{"menutest-nocl", "Cap cl not found! \n"},
-		{nullptr, "Cap kl not found! \n"},
-		{"no-such-terminal", "Cap kl not found! \n"},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.first ? c.first : "TERM unset");

@@ -5,6 +5,8 @@
 // a pseudo-terminal, exact bytes and statuses, as in menu_pty_test.cpp.
 #include "pty_harness.h"
 
+#include "menu.h"
+
 namespace {
 
 class MenuTerm : public MenuPty {
@@ -118,6 +120,94 @@ TEST_F(MenuTerm, EnterIsCrOrLfWhateverTheInputFlags)
 				EXPECT_EQ(result, p.result);
 				expect_settings_given_back();
 			}
+}
+
+// ---- any terminal ----
+
+// TERM unset, empty, dumb or naming no entry: the menu runs on a
+// built-in ANSI set that a vt100 understands (no alternate screen), and
+// says nothing about it. Whole screen and inline alike.
+TEST_F(MenuTerm, AnyTermRunsOnTheBuiltInSet)
+{
+	const std::string ANSI_CLEAR = "\x1b[H\x1b[J";
+	const std::string ANSI_PLAIN = "\x1b[m";
+	const char *terms[] = {nullptr, "", "dumb", "no-such-terminal"};
+	for (const char *t : terms) {
+		for (bool in_rows : {false, true}) {
+			SCOPED_TRACE(std::string(t ? t : "TERM unset") +
+				     (in_rows ? " inline" : ""));
+			TearDown();
+			options o;
+			o.term = t;
+			o.rows = 10;
+			std::vector<std::string> args = {"-n", "a", "b"};
+			if (in_rows)
+				args.insert(args.begin(), "--height=3");
+			start(args, o);
+			size_t drawn = 0;
+			if (in_rows) {
+				ASSERT_TRUE(wait_for("\x1b[?25l\x1b[6n"));
+				ASSERT_EQ(write(master, "\x1b[2;5R", 6), 6);
+				// Rows 2 to 4, cleared one by one.
+				ASSERT_TRUE(wait_for(cup(0, 2) + "\x1b[K" + "\n" +
+						     "\x1b[K\n\x1b[K"));
+			} else {
+				ASSERT_TRUE(wait_for("\x1b[?25l" + ANSI_CLEAR));
+				EXPECT_EQ(screen.find("\x1b[?25l" + ANSI_CLEAR), 0u);
+			}
+			int top = in_rows ? 2 : 0;
+			ASSERT_TRUE(wait_for(cup(0, top) + "a" + cup(0, top + 1) +
+					     "b" + cup(0, top) + "\x1b[4ma" +
+					     ANSI_PLAIN));
+			drawn = screen.size();
+			ASSERT_NO_FATAL_FAILURE(type(" \x1b[B "));
+			ASSERT_NO_FATAL_FAILURE(type("\r"));
+			finish();
+			EXPECT_EQ(status, 0);
+			EXPECT_EQ(result, "a\nb\n");
+			EXPECT_EQ(errors, "");
+			EXPECT_EQ(screen.find("Cap "), std::string::npos);
+			EXPECT_EQ(screen.find("\x1b[?1049h"), std::string::npos);
+			// The way out: the cursor shown, then the screen cleared,
+			// or the rows cleared and the cursor back after the
+			// answer's place (row 2, column 5 from 1).
+			std::string out = in_rows
+				? "\x1b[?25h" + cup(0, 2) + "\x1b[K\n\x1b[K\n\x1b[K" + cup(4, 1)
+				: "\x1b[?25h" + ANSI_CLEAR;
+			EXPECT_EQ(screen.substr(screen.size() - out.size()), out)
+				<< testing::PrintToString(screen.substr(drawn));
+			expect_settings_given_back();
+		}
+	}
+}
+
+// The library keeps its own contract: initialize_termcaps without an
+// entry (or an entry without the capability) still ends the caller in
+// get_cap, naming the capability on descriptor 1, status 1.
+TEST(MenuLibrary, GetCapStillEndsACallerWithoutTheCapability)
+{
+	for (const char *t : {(const char *)nullptr, "no-such-terminal"}) {
+		SCOPED_TRACE(t ? t : "TERM unset");
+		int out[2];
+		ASSERT_EQ(pipe(out), 0);
+		pid_t child = fork();
+		ASSERT_GE(child, 0);
+		if (child == 0) {
+			if (t)
+				setenv("TERM", t, 1);
+			else
+				unsetenv("TERM");
+			dup2(out[1], 1);
+			initialize_termcaps();
+			_exit(99);
+		}
+		close(out[1]);
+		std::string said = drain(out[0]);
+		close(out[0]);
+		int st = reap(child);
+		EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << st;
+		EXPECT_EQ(said, "Cap kl not found! \n");
+	}
 }
 
 // ---- the search line's line keys ----
