@@ -210,6 +210,39 @@ TEST(MenuLibrary, GetCapStillEndsACallerWithoutTheCapability)
 	}
 }
 
+// ---- every byte visible ----
+
+// In UTF-8 a byte that starts no valid character (a lone 0x9D in a file
+// name, 0xFF, a sequence cut short) reaches the terminal as "\x9d",
+// four columns that the layout counts, never raw; on the search line
+// too. The output keeps every byte.
+TEST_F(MenuTerm, UndecodableBytesAreDrawnInHexAndPickedWhole)
+{
+	const std::string input = "a\x9d.txt\nb\n\xff\xfe\nok\xc3\n";
+	options o;
+	o.locale = "C.UTF-8";
+	o.input = input.c_str();
+	o.rows = 3;
+	start({"-n"}, o);
+	// The widest word of the first column takes 9 columns: "a\x9d.txt".
+	ASSERT_TRUE(wait_for(layout_end(cup(14, 0) + "ok\\xc3", 0, 0,
+					"a\\x9d.txt")));
+	auto at = placements(screen);
+	EXPECT_EQ(at["b"], std::make_pair(0, 1));
+	EXPECT_EQ(at["\\xff\\xfe"], std::make_pair(0, 2));
+	ASSERT_NO_FATAL_FAILURE(type("\x01"));
+	size_t typed = screen.size();
+	ASSERT_NO_FATAL_FAILURE(type_until("/\xc3", [&](const toy_terminal &) {
+		return screen.find("/\\xc3", typed) != std::string::npos;
+	}));
+	ASSERT_NO_FATAL_FAILURE(type("\x15\r\r"));
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, input);
+	for (char raw : {'\x9d', '\xff', '\xfe', '\xc3'})
+		EXPECT_EQ(screen.find(raw), std::string::npos) << (int)(unsigned char)raw;
+}
+
 // ---- the search line's line keys ----
 
 // On the search line Ctrl-U clears the query and Ctrl-W deletes its last
