@@ -172,8 +172,10 @@ void find_alternate_screen(void)
 	}
 }
 
-/* What leaves the inline rows, as a string for restore_term: the one
- * in force, and the one being made. */
+/* What leaves the menu's screen, as a string for restore_term (te): the
+ * mouse off, then the alternate screen left (the entry's te) or the
+ * inline rows cleared; the one in force, and the one being made. */
+char *entry_te;
 char *leave_string;
 char *leave_next;
 size_t leave_length;
@@ -190,22 +192,36 @@ int store_leave(int c)
 	return c;
 }
 
+void put_leave(int (*out)(int))
+{
+	if (gl_mouse)
+		for (const char *p = MENU_MOUSE_OFF; *p; p++)
+			out(*p);
+	if (gl_rows.rows)
+		rows_leave(out);
+	else if (entry_te)
+		for (const char *p = entry_te; *p; p++)
+			out(*p);
+}
+
 bool render_leave(void)
 {
 	leave_length = 0;
-	rows_leave(count_leave);
+	put_leave(count_leave);
 	leave_next = (char *)malloc(leave_length + 1);
 	if (!leave_next)
 		return false;
 	leave_length = 0;
-	rows_leave(store_leave);
+	put_leave(store_leave);
 	leave_next[leave_length] = '\0';
 	return true;
 }
 
 }
 
-void way_out_changed(void)
+int gl_mouse;
+
+int way_out_changed(void)
 {
 	sigset_t all;
 	sigset_t before;
@@ -217,20 +233,15 @@ void way_out_changed(void)
 	 * out of memory, the former ones stay. */
 	sigfillset(&all);
 	sigprocmask(SIG_BLOCK, &all, &before);
-	leave_next = NULL;
-	if (gl_rows.rows) {
-		if (!render_leave()) {
-			sigprocmask(SIG_SETMASK, &before, NULL);
-			return;
-		}
-		gl_env.te = leave_next;
+	if (!render_leave()) {
+		sigprocmask(SIG_SETMASK, &before, NULL);
+		return 0;
 	}
+	gl_env.te = leave_next;
 	if (render_exit_bytes()) {
 		free(old);
-		if (leave_next) {
-			free(leave_string);
-			leave_string = leave_next;
-		}
+		free(leave_string);
+		leave_string = leave_next;
 	} else {
 		exit_bytes = old;
 		exit_length = old_length;
@@ -238,12 +249,15 @@ void way_out_changed(void)
 		free(leave_next);
 	}
 	sigprocmask(SIG_SETMASK, &before, NULL);
+	return gl_env.te == leave_string;
 }
 
 void enter_screen(void)
 {
 	frame_cap(gl_env.ti);
 	frame_cap(gl_env.vi);
+	if (gl_mouse)
+		frame_text(MENU_MOUSE_ON);
 	if (gl_options.height)
 		rows_take();
 }
@@ -284,7 +298,9 @@ int hold_terminal(void)
 		gl_env.cl = NULL;
 	else
 		find_alternate_screen();
-	if (!render_exit_bytes()) {
+	entry_te = gl_env.te;
+	gl_mouse = !gl_options.no_mouse && term_string("Km");
+	if (!way_out_changed()) {
 		gl_env.te = NULL;
 		restore_term();
 		put_text(2, "menu: out of memory\n");

@@ -5,7 +5,7 @@
 #include "my.h"
 #include "program.h"
 
-menu_options gl_options = {' ', "\n", 0, '\n', 0, NULL, NULL, NULL, 0, 0};
+menu_options gl_options = {' ', "\n", 0, '\n', 0, NULL, NULL, NULL, 0, 0, 0};
 
 /* A number as text, for the messages that tell a limit. */
 #define TEXT_OF(n) NUMBER_TEXT(n)
@@ -40,6 +40,10 @@ const char usage_text[] =
 	"                             window's rows) below the cursor, not on\n"
 	"                             the whole screen; they are cleared at the\n"
 	"                             end and the cursor goes back\n"
+	"      --no-mouse             no mouse: by default, where the terminal\n"
+	"                             reports it, a click moves to a word, a\n"
+	"                             click on the cursor's word selects it (-s:\n"
+	"                             picks it) and the wheel scrolls\n"
 	"  -c, --cancel-status=STATUS exit status of Escape, 0 to 255 (default 0)\n"
 	"      --help                 show this help and end\n"
 	"      --version              show the version and end\n"
@@ -165,7 +169,7 @@ int mistake(const char *what)
 }
 
 /* The values of the options that have no short form. */
-enum { HELP = 256, VERSION, READ0, PRINT0, HEADER, HEIGHT };
+enum { HELP = 256, VERSION, READ0, PRINT0, HEADER, HEIGHT, NO_MOUSE };
 
 /* Acts on the option c that getopt_long gave; returns 0 to go on, or
  * -1 - the status to end with, as parse_options. */
@@ -209,6 +213,9 @@ int take_option(int c, char **argv)
 				       "from 1, or a per cent from 1% to "
 				       "100%\n");
 		return 0;
+	case NO_MOUSE:
+		gl_options.no_mouse = 1;
+		return 0;
 	case 'c':
 		if (!status_of(optarg, &gl_options.cancel_status))
 			return mistake("menu: the cancel status is a "
@@ -243,6 +250,7 @@ int parse_options(int argc, char **argv)
 		{"filter", required_argument, NULL, 'f'},
 		{"header", required_argument, NULL, HEADER},
 		{"height", required_argument, NULL, HEIGHT},
+		{"no-mouse", no_argument, NULL, NO_MOUSE},
 		{"cancel-status", required_argument, NULL, 'c'},
 		{"help", no_argument, NULL, HELP},
 		{"version", no_argument, NULL, VERSION},

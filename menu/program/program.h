@@ -45,6 +45,8 @@ typedef struct menu_options {
 	 * the whole screen. */
 	int height;
 	int height_percent;
+	/* --no-mouse: no mouse reporting, even where the terminal has it. */
+	int no_mouse;
 } menu_options;
 
 extern menu_options gl_options;
@@ -121,8 +123,15 @@ void enter_screen(void);
 
 /* What every way out writes, kept for the signal handlers (which cannot
  * call tputs), is rendered again from gl_env: after the inline rows
- * moved. */
-void way_out_changed(void);
+ * moved. Returns 0 when memory runs out (the former bytes stay). */
+int way_out_changed(void);
+
+/* The mouse reporting (SGR, 1006) that the menu turns on where the
+ * terminal's entry has a mouse (kmous) and --no-mouse is not given, and
+ * off on every way out. */
+#define MENU_MOUSE_ON "\x1b[?1000h\x1b[?1006h"
+#define MENU_MOUSE_OFF "\x1b[?1006l\x1b[?1000l"
+extern int gl_mouse;
 
 /* Loads the terminal's capabilities into gl_env: from the entry that
  * TERM names (initialize_termcaps, which ends the process when one is
@@ -343,6 +352,15 @@ enum menu_key key_of(const char *key, int length);
 
 /* Acts on one key outside the search line (view_keys.cpp). */
 void view_key(enum menu_key k);
+
+/* Acts on a press of mouse button button (0 left, 64 and 65 the wheel
+ * up and down, with the modifier bits 4, 8, 16) at column x of row y of
+ * the window, from 0: a left press on a word moves the cursor there,
+ * and on the cursor's word toggles it (-s: picks it and ends); the
+ * wheel scrolls the words by a column, the cursor kept on the screen.
+ * A press anywhere else (header, status row, a blank cell, outside the
+ * inline rows) does nothing. */
+void view_mouse(int button, int x, int y);
 
 /* Acts on the keys that work alike in the list and on the search line
  * (Ctrl-C, Ctrl-Z, Ctrl-L, Tab, the keys of many at once): returns 1

@@ -81,9 +81,46 @@ void load_entry_keys(void)
 	}
 }
 
+/* A mouse report: SGR, ESC [ < button ; column ; row M (m for a
+ * release), or the older ESC [ M and three bytes of 32 + each (a
+ * terminal without SGR reports sends those); false for any other key.
+ * Presses go to the view. */
+bool mouse_report(const char *key, int length)
+{
+	int n[3] = {0, 0, 0};
+	int i = 0;
+	const char *p = key + 3;
+
+	if (length == 6 && !memcmp(key, "\x1b[M", 3)) {
+		int button = (unsigned char)key[3] - 32;
+
+		/* Button 3 is a release. */
+		if ((button & 0x43) != 3)
+			view_mouse(button, (unsigned char)key[4] - 33,
+				   (unsigned char)key[5] - 33);
+		return true;
+	}
+	if (length < 4 || memcmp(key, "\x1b[<", 3))
+		return false;
+	for (; (*p >= '0' && *p <= '9') || *p == ';'; p++) {
+		if (*p == ';') {
+			if (++i > 2)
+				return true;
+		} else if (n[i] < 100000) {
+			n[i] = n[i] * 10 + (*p - '0');
+		}
+	}
+	if (*p == 'M' && i == 2 && n[1] > 0 && n[2] > 0)
+		view_mouse(n[0], n[1] - 1, n[2] - 1);
+	return true;
+}
+
 void act(const char *key, int length)
 {
 	enum menu_key k = key_of(key, length);
+
+	if (k == KEY_NONE && mouse_report(key, length))
+		return;
 
 	if (view_any_key(k))
 		return;
@@ -110,6 +147,13 @@ int take_keys(char *buf, int have, bool flush)
 			if (!flush)
 				break;
 			length = have - at;
+		}
+		/* The older mouse report: three bytes follow ESC [ M, any
+		 * bytes, which are no keys of their own. */
+		if (length == 3 && !memcmp(buf + at, "\x1b[M", 3)) {
+			if (have - at < 6 && !flush)
+				break;
+			length = have - at < 6 ? have - at : 6;
 		}
 		memcpy(key, buf + at, (size_t)length);
 		key[length] = '\0';

@@ -1812,7 +1812,7 @@ TEST(MenuCommandLine, HelpVersionAndMistakes)
 	     {"-n, --lines", "-0, --null", "--read0", "--print0",
 	      "-c, --cancel-status=STATUS", "--help",
 	      "-s, --single", "-q, --query=TEXT", "-f, --filter=TEXT",
-	      "--header=TEXT", "--height=N[%]", "Tab", "Ctrl-A", "Ctrl-D", "Ctrl-T", "Ctrl-L",
+	      "--header=TEXT", "--height=N[%]", "--no-mouse", "Tab", "Ctrl-A", "Ctrl-D", "Ctrl-T", "Ctrl-L",
 	      "Ctrl-C", "Ctrl-Z", "Ctrl-N", "Ctrl-P", "^term", "term$", "!term",
 	      "--version", "--  ", "PageUp", "PageDown", "Home", "End", "Space",
 	      "/ ", "Backspace", "Enter", "Escape", "Exit status", "128+N"}) {

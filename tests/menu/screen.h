@@ -21,6 +21,8 @@
 #define TEST_VE "\x1b[?12l\x1b[?25h"
 #define TEST_CE "\x1b[K"
 #define TEST_U7 "\x1b[6n"
+#define TEST_MOUSE_ON "\x1b[?1000h\x1b[?1006h"
+#define TEST_MOUSE_OFF "\x1b[?1006l\x1b[?1000l"
 
 struct cell {
 	char c;
@@ -60,7 +62,7 @@ struct toy_terminal {
 	{
 		for (const char *known : {TEST_CL, TEST_SO, TEST_SE, TEST_US,
 					  TEST_UE, TEST_VI, TEST_VE, TEST_CE,
-					  TEST_U7})
+					  TEST_U7, TEST_MOUSE_ON, TEST_MOUSE_OFF})
 			if (s.size() < strlen(known) &&
 			    std::string(known).compare(0, s.size(), s) == 0)
 				return true;
@@ -113,6 +115,10 @@ struct toy_terminal {
 					else
 						++it;
 				i += sizeof TEST_CE - 1;
+			} else if (bytes.compare(i, sizeof TEST_MOUSE_ON - 1, TEST_MOUSE_ON) == 0) {
+				i += sizeof TEST_MOUSE_ON - 1;
+			} else if (bytes.compare(i, sizeof TEST_MOUSE_OFF - 1, TEST_MOUSE_OFF) == 0) {
+				i += sizeof TEST_MOUSE_OFF - 1;
 			} else if (bytes.compare(i, sizeof TEST_U7 - 1, TEST_U7) == 0) {
 				// The test answers it, from x and y.
 				i += sizeof TEST_U7 - 1;

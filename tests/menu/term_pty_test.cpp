@@ -9,6 +9,10 @@
 
 namespace {
 
+// What a shell showed before the menu: two lines and a prompt, the
+// cursor after it, on row 2.
+const std::string shell_lines = "l1\r\nl2\r\n$ ";
+
 class MenuTerm : public MenuPty {
 protected:
 	// Answers the menu's request for the place of the cursor, the first
@@ -210,6 +214,188 @@ TEST(MenuLibrary, GetCapStillEndsACallerWithoutTheCapability)
 	}
 }
 
+// ---- the mouse ----
+
+// A press of the left button at column x, row y (from 0), as an SGR
+// report; its release.
+std::string click(int x, int y, int button = 0)
+{
+	return "\x1b[<" + std::to_string(button) + ";" + std::to_string(x + 1) +
+	       ";" + std::to_string(y + 1) + "M";
+}
+
+std::string release(int x, int y)
+{
+	return "\x1b[<0;" + std::to_string(x + 1) + ";" + std::to_string(y + 1) +
+	       "m";
+}
+
+// The same press as the older report: ESC [ M and three bytes of 32 +
+// button, column and row from 1.
+std::string x10_click(int x, int y)
+{
+	return std::string("\x1b[M") + (char)32 + (char)(33 + x) + (char)(33 + y);
+}
+
+// Where the entry has a mouse, reporting goes on with the menu and off on
+// every way out, and while it is stopped; never with --no-mouse or on an
+// entry without one.
+TEST_F(MenuTerm, MouseReportingIsOnWhileTheMenuRuns)
+{
+	const struct {
+		const char *name;
+		const char *term;
+		std::vector<std::string> options;
+		const char *key; // nullptr: SIGTERM
+		bool mouse;
+	} cases[] = {
+		{"Enter", "menutest-mouse", {}, "\r", true},
+		{"Escape", "menutest-mouse", {}, "\x1b", true},
+		{"Ctrl-C", "menutest-mouse", {}, "\x03", true},
+		{"SIGTERM", "menutest-mouse", {}, nullptr, true},
+		{"inline", "menutest-mouse", {"--height=3"}, "\x1b", true},
+		{"--no-mouse", "menutest-mouse", {"--no-mouse"}, "\x1b", false},
+		{"no mouse in the entry", "menutest", {}, "\x1b", false},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		TearDown();
+		options o;
+		o.term = c.term;
+		o.rows = 10;
+		std::vector<std::string> args = c.options;
+		args.push_back("a");
+		args.push_back("b");
+		if (c.options.size() && c.options[0] == "--height=3")
+			start_inline(args, o, shell_lines);
+		else
+			start(args, o);
+		ASSERT_TRUE(wait_until([&](const toy_terminal &) {
+			return screen.find(US + "a") != std::string::npos;
+		}));
+		size_t on = screen.find(TEST_MOUSE_ON);
+		if (c.mouse) {
+			EXPECT_EQ(on, screen.find(CIVIS) + CIVIS.size());
+		} else {
+			EXPECT_EQ(on, std::string::npos);
+		}
+		size_t drawn = screen.size();
+		if (c.key)
+			ASSERT_NO_FATAL_FAILURE(type(c.key));
+		else
+			kill(pid, SIGTERM);
+		finish();
+		size_t off = screen.find(TEST_MOUSE_OFF, drawn);
+		if (c.mouse) {
+			EXPECT_NE(off, std::string::npos);
+			EXPECT_GT(off, screen.rfind(CNORM));
+		} else {
+			EXPECT_EQ(screen.find("\x1b[?1000"), std::string::npos);
+		}
+		expect_settings_given_back();
+	}
+	// Stopped, the mouse is off; on again when the menu continues.
+	TearDown();
+	options o;
+	o.term = "menutest-mouse";
+	o.job = true;
+	start({"a", "b"}, o);
+	ASSERT_TRUE(wait_for(TEST_MOUSE_ON));
+	size_t drawn = screen.size();
+	kill(menu, SIGTSTP);
+	ASSERT_TRUE(wait_state('T'));
+	ASSERT_TRUE(wait_for(TEST_MOUSE_OFF, drawn));
+	drawn = screen.size();
+	kill(menu, SIGCONT);
+	ASSERT_TRUE(wait_for(TEST_MOUSE_ON, drawn));
+	ASSERT_NO_FATAL_FAILURE(type("\x1b"));
+	finish();
+	EXPECT_EQ(status, 0);
+}
+
+// Clicks and the wheel. A header on row 0, two rows of words, the status
+// row; columns of one-letter words every 6 columns, four on the screen
+// of 20: a b | c d | e f | g h, and i j | k l | m n off it. -s so that Enter writes
+// the cursor's word; without it, what the clicks selected.
+TEST_F(MenuTerm, ClicksMoveAndToggleAndTheWheelScrolls)
+{
+	const std::vector<std::string> words = {"a", "b", "c", "d", "e",
+						"f", "g", "h", "i", "j",
+						"k", "l", "m", "n"};
+	const struct {
+		const char *name;
+		bool single;
+		std::string keys;
+		std::string result;
+	} cases[] = {
+		{"a click moves", true, click(6, 1) + "\r", "c\n"},
+		{"on the cursor's word, -s picks", true,
+		 click(6, 2) + release(6, 2) + click(6, 2), "d\n"},
+		{"a second click toggles", false,
+		 click(6, 1) + release(6, 1) + click(6, 1) + click(12, 2) +
+			 click(12, 2) + click(12, 2) + click(0, 2) + click(0, 2) +
+			 "\r",
+		 "b\nc\n"},
+		{"the first word, under the cursor at once", false,
+		 click(0, 1) + "\r", "a\n"},
+		{"the header, the status row, blank cells: nothing", true,
+		 click(0, 0) + click(2, 3) + click(3, 1) + click(5, 2) +
+			 click(19, 1) + "\r",
+		 "a\n"},
+		{"other buttons: nothing", true,
+		 click(6, 1, 2) + click(6, 1, 1) + "\r", "a\n"},
+		{"a modifier changes nothing", true, click(6, 1, 16) + "\r", "c\n"},
+		{"the older report", true, x10_click(6, 2) + "\r", "d\n"},
+		{"wheel down: a column on, the cursor along", true,
+		 click(0, 1, 65) + "\r", "c\n"},
+		{"wheel down twice, up once: the cursor stays", true,
+		 click(0, 1, 65) + click(0, 1, 65) + click(0, 1, 64) + "\r",
+		 "e\n"},
+		{"wheel down at the end: nothing more", true,
+		 repeat(click(0, 1, 65), 5) + "\r", "g\n"},
+		{"wheel up at the start: nothing", true,
+		 click(0, 1, 64) + "\x1b[B\r", "b\n"},
+		{"after scrolling, a click on the new first column", true,
+		 click(0, 1, 65) + click(0, 2) + "\r", "d\n"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		TearDown();
+		options o;
+		o.term = "menutest-mouse";
+		o.rows = 4;
+		o.cols = 20;
+		std::vector<std::string> args = {"-n", "--header=H"};
+		if (c.single)
+			args.push_back("-s");
+		args.insert(args.end(), words.begin(), words.end());
+		start(args, o);
+		ASSERT_TRUE(wait_for(cup(0, 1) + US + "a"));
+		ASSERT_EQ(write(master, c.keys.data(), c.keys.size()),
+			  (ssize_t)c.keys.size());
+		finish();
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(result, c.result);
+	}
+}
+
+// Inline, the rows count from the menu's first: a click there is on
+// its first row of words; above them, on the shell's lines, nothing.
+TEST_F(MenuTerm, ClicksInlineCountFromTheMenusRows)
+{
+	options o;
+	o.term = "menutest-mouse";
+	o.rows = 10;
+	o.cols = 40;
+	start_inline({"--height=3", "-s", "-n", "a", "b"}, o, shell_lines);
+	ASSERT_TRUE(wait_for(cup(0, 3) + US + "a"));
+	std::string keys = click(0, 1) + click(0, 2) + click(0, 4) + "\r";
+	ASSERT_EQ(write(master, keys.data(), keys.size()), (ssize_t)keys.size());
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, "b\n");
+}
+
 // ---- every byte visible ----
 
 // In UTF-8 a byte that starts no valid character (a lone 0x9D in a file
@@ -294,10 +480,6 @@ TEST_F(MenuTerm, CtrlWAndCtrlUDrawTheSearchLine)
 }
 
 // ---- inline mode ----
-
-// What a shell showed before the menu: two lines and a prompt, the
-// cursor after it, on row 2.
-const std::string shell_lines = "l1\r\nl2\r\n$ ";
 
 // --height=4 draws in the 4 rows below the cursor's line, never on the
 // alternate screen and never clearing the screen; every way out clears
