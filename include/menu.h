@@ -59,7 +59,10 @@ typedef struct menu_element {
  * (and the terminal in the menu's mode) or the caller's standard output.
  * ti and te, NULL unless the caller sets them, are the strings that enter
  * and leave the terminal's alternate screen: a caller that has written ti
- * sets te, and restore_term writes it. */
+ * sets te, and restore_term writes it. A caller may set te alone, to
+ * whatever else leaves its drawing (the menu program: the mouse
+ * reporting off, or its inline rows cleared); restore_term writes it
+ * all the same. */
 typedef struct menu_env {
 	char *kl;
 	char *kr;

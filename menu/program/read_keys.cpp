@@ -150,7 +150,7 @@ int take_keys(char *buf, int have, bool flush)
 		}
 		/* The older mouse report: three bytes follow ESC [ M, any
 		 * bytes, which are no keys of their own. */
-		if (length == 3 && !memcmp(buf + at, "\x1b[M", 3)) {
+		if (gl_mouse && length == 3 && !memcmp(buf + at, "\x1b[M", 3)) {
 			if (have - at < 6 && !flush)
 				break;
 			length = have - at < 6 ? have - at : 6;
@@ -241,7 +241,6 @@ void read_keys(void)
 					(long)(rest % 1000 * 1000000)};
 		int ready;
 		ssize_t n;
-
 		int kept;
 
 		draw_again();
