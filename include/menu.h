@@ -59,7 +59,10 @@ typedef struct menu_element {
  * (and the terminal in the menu's mode) or the caller's standard output.
  * ti and te, NULL unless the caller sets them, are the strings that enter
  * and leave the terminal's alternate screen: a caller that has written ti
- * sets te, and restore_term writes it. */
+ * sets te, and restore_term writes it. A caller may set te alone, to
+ * whatever else leaves its drawing (the menu program: the mouse
+ * reporting off, or its inline rows cleared); restore_term writes it
+ * all the same. */
 typedef struct menu_env {
 	char *kl;
 	char *kr;
@@ -136,9 +139,10 @@ void setup_elements(int count, char **words);
  * in force: 2 for each byte 0x00-0x1F and 0x7F (drawn as "^X"), 4 for
  * each C1 control (drawn as "M-^X"): the characters U+0080-U+009F in a
  * multibyte locale such as UTF-8, the bytes 0x80-0x9F in a single-byte
- * one; in a multibyte locale, wcwidth of each other character (a
- * character that has none counts 1, as does each byte of an invalid or
- * unfinished sequence); in a single-byte locale, 1 per other byte. A width beyond
+ * one; in a multibyte locale, 4 for each byte of an invalid or unfinished
+ * sequence (drawn as "\xHH"), and wcwidth of each other character (a
+ * character that has none counts 1); in a single-byte locale, 1 per other
+ * byte. A width beyond
  * MENU_WIDTH_MAX, wider than any window, is given as MENU_WIDTH_MAX + 1.
  * text must not be NULL. */
 #define MENU_WIDTH_MAX 65535
@@ -148,8 +152,10 @@ int word_width(const char *text);
  * the screen columns of the character at p (left bytes remain, left > 0)
  * as word_width counts them, with the bytes it takes stored in *used and,
  * in *control, its code when it is a control drawn in notation (C0 or
- * C1), else -1. state carries a multibyte sequence across calls and is
- * reset after an invalid one. */
+ * C1), MENU_RAW_BYTE + the byte for a byte that starts no valid
+ * character in a multibyte locale (drawn as "\xHH"), else -1. state
+ * carries a multibyte sequence across calls and is reset after an
+ * invalid one. */
 int char_cells(const char *p, size_t left, mbstate_t *state, size_t *used,
 	       int *control);
 
@@ -161,12 +167,18 @@ int char_cells(const char *p, size_t left, mbstate_t *state, size_t *used,
 /* The codes of the C1 controls, 0x80-0x9F, as bytes or characters. */
 #define MENU_C1_CODE(c) ((c) >= 0x80 && (c) <= 0x9f)
 
+/* Added to a byte that decodes to no character, as char_cells tells it:
+ * beyond every control's code. */
+#define MENU_RAW_BYTE 0x100
+
 /* Writes text to descriptor 1, one write per byte (as my_char does),
  * each MENU_CONTROL_BYTE as caret notation ("^@" to "^_", "^?": a caret,
  * then the byte with bit 0x40 flipped) and each C1 control (as
  * word_width tells them) as "M-" and the caret notation of its code less
- * 0x80 ("M-^@" to "M-^_"), so that no word can drive the terminal; every
- * other byte as it is. text must not be NULL. */
+ * 0x80 ("M-^@" to "M-^_"), so that no word can drive the terminal; in a
+ * multibyte locale, each byte of an invalid or unfinished sequence as a
+ * backslash, "x" and its two lowercase hex digits ("\x9d"), so that every
+ * byte shows; every other byte as it is. text must not be NULL. */
 void draw_text(const char *text);
 
 /* The one drawing of a word, shared by draw_text, draw_cut and the

@@ -27,11 +27,13 @@ int char_cells(const char *p, size_t left, mbstate_t *state, size_t *used,
 	}
 	*used = mbrtowc(&wc, p, left, state);
 	if (*used == (size_t)-1 || *used == (size_t)-2) {
-		/* Terminals show one replacement mark for a byte they cannot
-		 * decode. */
+		/* Sent raw, a byte that decodes to nothing is shown as a
+		 * replacement mark by one terminal and dropped by another:
+		 * a name holding it would pass for a valid one. */
 		*state = mbstate_t{};
 		*used = 1;
-		return 1;
+		*control = MENU_RAW_BYTE + c;
+		return 4;
 	}
 	if (MENU_C1_CODE(wc)) {
 		*control = (int)wc;

@@ -5,9 +5,17 @@
 namespace {
 
 /* Draws the character at p (used bytes) through out, a control one (its
- * code control) in notation. */
+ * code control) in notation, an undecodable byte as \xHH. */
 void put_char(const char *p, size_t used, int control, int (*out)(int))
 {
+	if (control >= MENU_RAW_BYTE) {
+		control -= MENU_RAW_BYTE;
+		out('\\');
+		out('x');
+		out("0123456789abcdef"[control >> 4]);
+		out("0123456789abcdef"[control & 0xf]);
+		return;
+	}
 	if (control >= 0x80) {
 		out('M');
 		out('-');

@@ -40,7 +40,8 @@ bool render_exit_bytes(void)
 		tputs(gl_env.se, 1, out);
 		tputs(gl_env.ue, 1, out);
 		tputs(gl_env.ve, 0, out);
-		tputs(gl_env.cl, 1, out);
+		if (gl_env.cl)
+			tputs(gl_env.cl, 1, out);
 		if (gl_env.te)
 			tputs(gl_env.te, 1, out);
 		if (out == count_byte) {
@@ -162,21 +163,103 @@ sigset_t install_handlers(const sigset_t *caught)
  * it: entered without a way out, the caller's screen would stay lost. */
 void find_alternate_screen(void)
 {
-	char *ti = tgetstr("ti", NULL);
-	char *te = tgetstr("te", NULL);
+	const char *ti = term_string("ti");
+	const char *te = term_string("te");
 
 	if (ti && te && *ti && *te) {
-		gl_env.ti = ti;
-		gl_env.te = te;
+		gl_env.ti = (char *)ti;
+		gl_env.te = (char *)te;
 	}
 }
 
+/* What leaves the menu's screen, as a string for restore_term (te): the
+ * mouse off, then the alternate screen left (the entry's te) or the
+ * inline rows cleared; the one in force, and the one being made. */
+char *entry_te;
+char *leave_string;
+char *leave_next;
+size_t leave_length;
+
+int count_leave(int c)
+{
+	leave_length++;
+	return c;
+}
+
+int store_leave(int c)
+{
+	leave_next[leave_length++] = (char)c;
+	return c;
+}
+
+void put_leave(int (*out)(int))
+{
+	if (gl_mouse)
+		for (const char *p = MENU_MOUSE_OFF; *p; p++)
+			out(*p);
+	if (gl_rows.rows)
+		rows_leave(out);
+	else if (entry_te)
+		for (const char *p = entry_te; *p; p++)
+			out(*p);
+}
+
+bool render_leave(void)
+{
+	leave_length = 0;
+	put_leave(count_leave);
+	leave_next = (char *)malloc(leave_length + 1);
+	if (!leave_next)
+		return false;
+	leave_length = 0;
+	put_leave(store_leave);
+	leave_next[leave_length] = '\0';
+	return true;
+}
+
+}
+
+int gl_mouse;
+
+int way_out_changed(void)
+{
+	sigset_t all;
+	sigset_t before;
+	char *old = exit_bytes;
+	size_t old_length = exit_length;
+	char *old_te = gl_env.te;
+
+	/* The handlers see the former bytes or the new ones, never half;
+	 * out of memory, the former ones stay. */
+	sigfillset(&all);
+	sigprocmask(SIG_BLOCK, &all, &before);
+	if (!render_leave()) {
+		sigprocmask(SIG_SETMASK, &before, NULL);
+		return 0;
+	}
+	gl_env.te = leave_next;
+	if (render_exit_bytes()) {
+		free(old);
+		free(leave_string);
+		leave_string = leave_next;
+	} else {
+		exit_bytes = old;
+		exit_length = old_length;
+		gl_env.te = old_te;
+		free(leave_next);
+	}
+	sigprocmask(SIG_SETMASK, &before, NULL);
+	return gl_env.te == leave_string;
 }
 
 void enter_screen(void)
 {
 	frame_cap(gl_env.ti);
 	frame_cap(gl_env.vi);
+	if (gl_mouse)
+		frame_text(MENU_MOUSE_ON);
+	if (gl_options.height)
+		rows_take();
 }
 
 int hold_terminal(void)
@@ -203,10 +286,21 @@ int hold_terminal(void)
 	ioctl(0, TCGETA, &menu_mode);
 	menu_mode.c_cc[VMIN] = 1;
 	menu_mode.c_cc[VTIME] = 0;
+	/* The keys' bytes as the terminal sends them: no CR dropped
+	 * (igncr) and none swapped for LF or back; CR and LF are both
+	 * Enter to the menu. */
+	menu_mode.c_iflag &= (unsigned short)~(IGNCR | ICRNL | INLCR);
 	ioctl(0, TCSETA, &menu_mode);
-	initialize_termcaps();
-	find_alternate_screen();
-	if (!render_exit_bytes()) {
+	load_capabilities();
+	/* Inline, what the terminal showed stays: no alternate screen, and
+	 * no clearing of the whole screen, on the way in or out. */
+	if (gl_options.height)
+		gl_env.cl = NULL;
+	else
+		find_alternate_screen();
+	entry_te = gl_env.te;
+	gl_mouse = !gl_options.no_mouse && term_string("Km");
+	if (!way_out_changed()) {
 		gl_env.te = NULL;
 		restore_term();
 		put_text(2, "menu: out of memory\n");

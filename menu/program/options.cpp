@@ -5,7 +5,7 @@
 #include "my.h"
 #include "program.h"
 
-menu_options gl_options = {' ', "\n", 0, '\n', 0, NULL, NULL, NULL};
+menu_options gl_options = {' ', "\n", 0, '\n', 0, NULL, NULL, NULL, 0, 0, 0};
 
 /* A number as text, for the messages that tell a limit. */
 #define TEXT_OF(n) NUMBER_TEXT(n)
@@ -36,6 +36,14 @@ const char usage_text[] =
 	"                             TEXT shows, in their order (status 1 when\n"
 	"                             none)\n"
 	"      --header=TEXT          show TEXT on the top row, above the words\n"
+	"      --height=N[%]          draw inline in N rows (N per cent of the\n"
+	"                             window's rows) below the cursor, not on\n"
+	"                             the whole screen; they are cleared at the\n"
+	"                             end and the cursor goes back\n"
+	"      --no-mouse             no mouse: by default, where the terminal\n"
+	"                             reports it, a click moves to a word, a\n"
+	"                             click on the cursor's word selects it (-s:\n"
+	"                             picks it) and the wheel scrolls\n"
 	"  -c, --cancel-status=STATUS exit status of Escape, 0 to 255 (default 0)\n"
 	"      --help                 show this help and end\n"
 	"      --version              show the version and end\n"
@@ -55,8 +63,9 @@ const char usage_text[] =
 	"  Ctrl-T or Alt-T            invert the selection of the words shown\n"
 	"  / or any other printable   search: opens the search line (with that\n"
 	"                             character); Backspace takes a character\n"
-	"                             back, Enter or an arrow key keeps the\n"
-	"                             search, Escape clears it\n"
+	"                             back, Ctrl-U clears the search, Ctrl-W\n"
+	"                             deletes its last word, Enter or an arrow\n"
+	"                             key keeps the search, Escape clears it\n"
 	"  Ctrl-L                     draw the screen again\n"
 	"  Enter                      write the selected words and end (-s: the\n"
 	"                             word under the cursor)\n"
@@ -89,6 +98,25 @@ bool status_of(const char *s, int *status)
 	if (*end || n > 255)
 		return false;
 	*status = (int)n;
+	return true;
+}
+
+/* --height: N, or N% from 1% to 100%; N from 1 up, at most what any
+ * window can have. */
+bool height_of(const char *s)
+{
+	char *end;
+	long n;
+
+	if (*s < '0' || *s > '9')
+		return false;
+	n = strtol(s, &end, 10);
+	gl_options.height_percent = *end == '%';
+	if (gl_options.height_percent)
+		end++;
+	if (*end || n < 1 || n > (gl_options.height_percent ? 100 : 65535))
+		return false;
+	gl_options.height = (int)n;
 	return true;
 }
 
@@ -141,7 +169,7 @@ int mistake(const char *what)
 }
 
 /* The values of the options that have no short form. */
-enum { HELP = 256, VERSION, READ0, PRINT0, HEADER };
+enum { HELP = 256, VERSION, READ0, PRINT0, HEADER, HEIGHT, NO_MOUSE };
 
 /* Acts on the option c that getopt_long gave; returns 0 to go on, or
  * -1 - the status to end with, as parse_options. */
@@ -179,6 +207,15 @@ int take_option(int c, char **argv)
 	case HEADER:
 		gl_options.header = *optarg ? optarg : NULL;
 		return 0;
+	case HEIGHT:
+		if (!height_of(optarg))
+			return mistake("menu: the height is a number of rows "
+				       "from 1, or a per cent from 1% to "
+				       "100%\n");
+		return 0;
+	case NO_MOUSE:
+		gl_options.no_mouse = 1;
+		return 0;
 	case 'c':
 		if (!status_of(optarg, &gl_options.cancel_status))
 			return mistake("menu: the cancel status is a "
@@ -212,6 +249,8 @@ int parse_options(int argc, char **argv)
 		{"query", required_argument, NULL, 'q'},
 		{"filter", required_argument, NULL, 'f'},
 		{"header", required_argument, NULL, HEADER},
+		{"height", required_argument, NULL, HEIGHT},
+		{"no-mouse", no_argument, NULL, NO_MOUSE},
 		{"cancel-status", required_argument, NULL, 'c'},
 		{"help", no_argument, NULL, HELP},
 		{"version", no_argument, NULL, VERSION},

@@ -40,6 +40,13 @@ typedef struct menu_options {
 	const char *query;
 	const char *filter;
 	const char *header;
+	/* --height: the menu draws in height rows (height_percent: that
+	 * per cent of the window's rows) below the cursor, inline; 0 for
+	 * the whole screen. */
+	int height;
+	int height_percent;
+	/* --no-mouse: no mouse reporting, even where the terminal has it. */
+	int no_mouse;
 } menu_options;
 
 extern menu_options gl_options;
@@ -110,8 +117,73 @@ int hold_terminal(void);
 extern sigset_t gl_key_wait;
 
 /* Writes ti where the menu draws on the alternate screen, and vi: what
- * taking the terminal writes before any drawing. */
+ * taking the terminal writes before any drawing; inline, takes the rows
+ * (rows_take). */
 void enter_screen(void);
+
+/* What every way out writes, kept for the signal handlers (which cannot
+ * call tputs), is rendered again from gl_env: after the inline rows
+ * moved. Returns 0 when memory runs out (the former bytes stay). */
+int way_out_changed(void);
+
+/* The mouse reporting (SGR, 1006) that the menu turns on where the
+ * terminal's entry has a mouse (kmous) and --no-mouse is not given, and
+ * off on every way out. */
+#define MENU_MOUSE_ON "\x1b[?1000h\x1b[?1006h"
+#define MENU_MOUSE_OFF "\x1b[?1006l\x1b[?1000l"
+extern int gl_mouse;
+
+/* Loads the terminal's capabilities into gl_env: from the entry that
+ * TERM names (initialize_termcaps, which ends the process when one is
+ * missing), or, when TERM is unset or empty or names no entry or one
+ * that cannot place the cursor (dumb), silently from a built-in ANSI set
+ * that a vt100 understands. */
+void load_capabilities(void);
+
+/* The string of the capability name of the terminal's entry (or of the
+ * built-in set), NULL when it has none; term_flag: whether it has the
+ * flag name. */
+const char *term_string(const char *name);
+int term_flag(const char *name);
+
+/* ---- inline mode (--height) ---- */
+
+/* The rows the menu draws in: rows rows from row top of the window; the
+ * cursor was at column x of the row above (top 0: it scrolled off). The
+ * view's rows count from top; rows is 0 on the whole screen. Inline the
+ * menu never clears the whole screen, so gl_env.cl is NULL, and
+ * gl_env.te is what leaves the rows (rows_leave), which restore_term
+ * writes. */
+typedef struct menu_rows {
+	int top;
+	int rows;
+	int x;
+} menu_rows;
+
+extern menu_rows gl_rows;
+
+/* Asks the terminal where its cursor is (at most a second; without an
+ * answer, as if on the last row) and takes the rows from the line below
+ * it, scrolling the terminal up when they would pass its bottom. */
+void rows_take(void);
+
+/* After a resize: finds the rows again by where the terminal's cursor
+ * is now (the lines may have moved), and takes as many as the window
+ * gives. */
+void rows_follow(void);
+
+/* Moves the keys that came in with the terminal's answer after a resize
+ * (at most room bytes) to buf, for read_keys; returns how many. */
+int rows_keys(char *buf, int room);
+
+/* Adds the clearing of the rows to the frame, the cursor left on the
+ * first. */
+void rows_clear(void);
+
+/* Hands out through out, as a capability string (padding marks left for
+ * tputs), what leaves the rows: each cleared, then the cursor where it
+ * was before the menu. */
+void rows_leave(int (*out)(int));
 
 /* ---- the frame: the program's drawing ---- */
 
@@ -147,6 +219,9 @@ int frame_word(const char *text, int columns);
 
 /* Ends the marks and writes all that is gathered. */
 void frame_flush(void);
+
+/* The row of the view that the last move went to. */
+int frame_row(void);
 
 /* ---- the scrolling view ---- */
 
@@ -265,6 +340,8 @@ enum menu_key {
 	KEY_DESELECT_ALL,
 	KEY_INVERT,
 	KEY_REDRAW,
+	KEY_CLEAR_LINE,   /* the search line: clears the search */
+	KEY_DELETE_WORD,  /* the search line: deletes its last word */
 	KEY_INTERRUPT,
 	KEY_SUSPEND
 };
@@ -275,6 +352,15 @@ enum menu_key key_of(const char *key, int length);
 
 /* Acts on one key outside the search line (view_keys.cpp). */
 void view_key(enum menu_key k);
+
+/* Acts on a press of mouse button button (0 left, 64 and 65 the wheel
+ * up and down, with the modifier bits 4, 8, 16) at column x of row y of
+ * the window, from 0: a left press on a word moves the cursor there,
+ * and on the cursor's word toggles it (-s: picks it and ends); the
+ * wheel scrolls the words by a column, the cursor kept on the screen.
+ * A press anywhere else (header, status row, a blank cell, outside the
+ * inline rows) does nothing. */
+void view_mouse(int button, int x, int y);
 
 /* Acts on the keys that work alike in the list and on the search line
  * (Ctrl-C, Ctrl-Z, Ctrl-L, Tab, the keys of many at once): returns 1
@@ -290,12 +376,12 @@ extern int gl_selected;
  * that change and the position. */
 void view_move_to(int to, int left);
 
-/* ---- the search line ---- */
-
-/* Opens the search line on the filter in force; key, when not NULL, is
- * a printable key typed in the list, which the search line takes as its
- * first. */
-void search_open(const char *key);
+/* ---- the search line: its text and the filter it makes ----
+ *
+ * The search line keeps the search text (gl_view.search) and the shown
+ * words it gives (gl_view.shown, nshown), and draws its own line; it
+ * calls nothing of the view. The view owns it: it opens and closes the
+ * line, hands it the keys (view_search_key) and draws what changed. */
 
 /* Whether the byte c, typed in the list as a key of its own, opens the
  * search line with it: a printable one that is no key of the menu. */
@@ -306,17 +392,23 @@ int search_opens(unsigned char c);
  * them. */
 void search_start(const char *query);
 
-/* Clears the search in force, closes the search line, and draws the
- * view with every word shown. */
-void search_clear(void);
+/* Starts a run of typing: a character cut short before is forgotten. */
+void search_typing(void);
 
-/* Acts on one key on the search line (view_any_key has had its turn):
- * bytes extend the search (a character that would not fit whole in
- * MENU_SEARCH_MAX bytes is dropped), Backspace takes back the last
- * character, Enter and the moving keys close the line and keep the search
- * (a moving key moves as well; with -s, Enter with a word shown picks
- * it), Escape clears the search and closes the line. */
-void search_key(enum menu_key k, const char *key);
+/* Adds the byte c to the search text (a character that would not fit
+ * whole in MENU_SEARCH_MAX bytes is dropped, NUL too) and filters
+ * again; search_back takes back the last character (with the bytes that
+ * continue it, in a multibyte locale); search_empty clears the text.
+ * Each returns 1 when the search text changed (the shown words may
+ * have), else 0. */
+int search_add(char c);
+int search_back(void);
+int search_empty(void);
+
+/* Deletes the last word of the search text as readline's Ctrl-W does at
+ * the line's end: the blanks (spaces, tabs) at its end, then the bytes
+ * up to the blank before them. Returns as search_add. */
+int search_delete_word(void);
 
 /* Whether the search in force shows text (search_match). */
 int search_holds(const char *text);
@@ -324,6 +416,24 @@ int search_holds(const char *text);
 /* Draws the search line at the start of the bottom row, in at most
  * columns columns; returns the column after it. */
 int search_draw(int columns);
+
+/* ---- the view's search line (view_search.cpp) ---- */
+
+/* Opens the search line on the filter in force; key, when not NULL, is
+ * a printable key typed in the list, which the search line takes as its
+ * first. */
+void view_search_open(const char *key);
+
+/* Clears the search in force, closes the search line, and draws the
+ * view with every word shown. */
+void view_search_clear(void);
+
+/* Acts on one key on the search line (view_any_key has had its turn):
+ * bytes extend the search, Backspace takes back the last character,
+ * Ctrl-U clears the search and Ctrl-W deletes its last word, Enter and the moving keys close the line and keep the search (a
+ * moving key moves as well; with -s, Enter with a word shown picks it),
+ * Escape clears the search and closes the line. */
+void view_search_key(enum menu_key k, const char *key);
 
 /* ---- time ---- */
 

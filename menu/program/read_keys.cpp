@@ -46,7 +46,11 @@ const struct {
 	char byte;
 	enum menu_key key;
 } control_keys[] = {
-	{'\n', KEY_ENTER},         {'\x1b', KEY_ESCAPE},
+	/* Enter sends CR, which a terminal in the caller's mode may have
+	 * turned into LF (icrnl) or not (as readline's key bindings leave
+	 * it): both are Enter, Ctrl-M and Ctrl-J alike. */
+	{'\r', KEY_ENTER},         {'\n', KEY_ENTER},
+	{'\x1b', KEY_ESCAPE},
 	{' ', KEY_SPACE},          {'/', KEY_SEARCH},
 	{'\x7f', KEY_BACKSPACE},   {'\b', KEY_BACKSPACE},
 	{'\t', KEY_TAB},           {'\x03', KEY_INTERRUPT},
@@ -54,6 +58,7 @@ const struct {
 	{'\x0e', KEY_DOWN},        {'\x10', KEY_UP},
 	{'\x01', KEY_SELECT_ALL},  {'\x04', KEY_DESELECT_ALL},
 	{'\x14', KEY_INVERT},
+	{'\x15', KEY_CLEAR_LINE},  {'\x17', KEY_DELETE_WORD},
 };
 
 /* The entry's own strings for the keys, where it has them. */
@@ -69,23 +74,60 @@ void load_entry_keys(void)
 	};
 
 	for (const named_key &c : caps) {
-		char *bytes = tgetstr(c.bytes, NULL);
+		const char *bytes = term_string(c.bytes);
 
 		if (bytes && bytes[0] == '\x1b' && bytes[1])
 			entry_keys[entry_key_count++] = {bytes, c.key};
 	}
 }
 
+/* A mouse report: SGR, ESC [ < button ; column ; row M (m for a
+ * release), or the older ESC [ M and three bytes of 32 + each (a
+ * terminal without SGR reports sends those); false for any other key.
+ * Presses go to the view. */
+bool mouse_report(const char *key, int length)
+{
+	int n[3] = {0, 0, 0};
+	int i = 0;
+	const char *p = key + 3;
+
+	if (length == 6 && !memcmp(key, "\x1b[M", 3)) {
+		int button = (unsigned char)key[3] - 32;
+
+		/* Button 3 is a release. */
+		if ((button & 0x43) != 3)
+			view_mouse(button, (unsigned char)key[4] - 33,
+				   (unsigned char)key[5] - 33);
+		return true;
+	}
+	if (length < 4 || memcmp(key, "\x1b[<", 3))
+		return false;
+	for (; (*p >= '0' && *p <= '9') || *p == ';'; p++) {
+		if (*p == ';') {
+			if (++i > 2)
+				return true;
+		} else if (n[i] < 100000) {
+			n[i] = n[i] * 10 + (*p - '0');
+		}
+	}
+	if (*p == 'M' && i == 2 && n[1] > 0 && n[2] > 0)
+		view_mouse(n[0], n[1] - 1, n[2] - 1);
+	return true;
+}
+
 void act(const char *key, int length)
 {
 	enum menu_key k = key_of(key, length);
 
+	if (k == KEY_NONE && mouse_report(key, length))
+		return;
+
 	if (view_any_key(k))
 		return;
 	if (gl_view.editing)
-		search_key(k, key);
+		view_search_key(k, key);
 	else if (k == KEY_BYTE && search_opens((unsigned char)key[0]))
-		search_open(key);
+		view_search_open(key);
 	else
 		view_key(k);
 }
@@ -105,6 +147,13 @@ int take_keys(char *buf, int have, bool flush)
 			if (!flush)
 				break;
 			length = have - at;
+		}
+		/* The older mouse report: three bytes follow ESC [ M, any
+		 * bytes, which are no keys of their own. */
+		if (gl_mouse && length == 3 && !memcmp(buf + at, "\x1b[M", 3)) {
+			if (have - at < 6 && !flush)
+				break;
+			length = have - at < 6 ? have - at : 6;
 		}
 		memcpy(key, buf + at, (size_t)length);
 		key[length] = '\0';
@@ -146,6 +195,8 @@ void draw_again(void)
 		view_show();
 	} else if (gl_resized) {
 		gl_resized = 0;
+		if (gl_rows.rows)
+			rows_follow();
 		view_show();
 	}
 }
@@ -190,8 +241,17 @@ void read_keys(void)
 					(long)(rest % 1000 * 1000000)};
 		int ready;
 		ssize_t n;
+		int kept;
 
 		draw_again();
+		/* Keys that came in while the terminal told where its
+		 * cursor is. */
+		kept = rows_keys(buf + have, (int)sizeof buf - have);
+		if (kept > 0) {
+			have = take_keys(buf, have + kept, false);
+			deadline = now_ms() + sequence_wait_ms;
+			continue;
+		}
 		/* What the keys, the words and the signals changed reaches
 		 * the terminal before the wait. */
 		frame_flush();

@@ -32,6 +32,58 @@ void toggle(int step)
 		view_draw_position();
 }
 
+/* The place among the shown words of the word drawn at column x of
+ * row y of the view, or -1 for a blank cell, the header or the status
+ * row. */
+int place_at(int x, int y)
+{
+	int row = y - gl_view.top;
+	int last = view_last_visible();
+
+	if (gl_view.too_small || gl_view.nshown == 0 || row < 0 ||
+	    row >= gl_view.height)
+		return -1;
+	for (int c = gl_view.left; c <= last; c++) {
+		int p = c * gl_view.height + row;
+		menu_element *e;
+		int width;
+
+		if (p >= gl_view.nshown)
+			break;
+		e = &gl_env.elements[view_at(p)];
+		/* As drawn: a word wider than the window is cut. */
+		width = e->width < gl_view.cols - 1 - e->x ? e->width
+							    : gl_view.cols - 1 - e->x;
+		if (x >= e->x && x < e->x + width)
+			return p;
+	}
+	return -1;
+}
+
+/* The wheel: the words scroll by a column (step 1 or -1) when there is
+ * one to scroll to, and the cursor, when its column goes off the
+ * screen, comes along on its row. */
+void scroll_column(int step)
+{
+	int h = gl_view.height;
+	int left = gl_view.left + step;
+	int count = view_columns();
+	int to = gl_view.pos;
+	int last;
+
+	if (gl_view.too_small || gl_view.nshown == 0 || left < 0 ||
+	    (step > 0 && view_last_visible() >= count - 1))
+		return;
+	gl_view.left = left;
+	last = view_last_visible();
+	gl_view.left = left - step;
+	if (to / h < left)
+		to = left * h + to % h;
+	else if (to / h > last)
+		to = last * h + to % h;
+	view_move_to(to < gl_view.nshown ? to : gl_view.nshown - 1, left);
+}
+
 /* Selects (1), deselects (0) or inverts (-1) every word shown. */
 void select_shown(int how)
 {
@@ -141,6 +193,37 @@ void view_move_to(int to, int left)
 		view_draw_position();
 }
 
+void view_mouse(int button, int x, int y)
+{
+	/* The modifier keys change nothing. */
+	int base = button & ~(4 | 8 | 16);
+	int p;
+
+	if (base == 64 || base == 65) {
+		scroll_column(base == 64 ? -1 : 1);
+	} else if (base == 0) {
+		p = place_at(x, y - gl_rows.top);
+		if (p < 0)
+			return;
+		if (p != gl_view.pos) {
+			view_move_to(p, gl_view.left);
+		} else if (gl_options.single) {
+			view_key(KEY_ENTER);
+		} else {
+			set_selected(&gl_env.elements[gl_env.cursor],
+				     !gl_env.elements[gl_env.cursor].selected);
+			view_draw_element(gl_env.cursor, true);
+			if (gl_view.status)
+				view_draw_position();
+		}
+	} else {
+		return;
+	}
+	/* The search line keeps the terminal's cursor at its end. */
+	if (gl_view.editing)
+		view_draw_status();
+}
+
 void view_key(enum menu_key k)
 {
 	if (k == KEY_ENTER && gl_options.single) {
@@ -155,13 +238,13 @@ void view_key(enum menu_key k)
 		finish(1);
 	/* Escape takes back the search first, and ends only without one. */
 	if (k == KEY_ESCAPE && gl_view.search_length > 0) {
-		search_clear();
+		view_search_clear();
 		return;
 	}
 	if (k == KEY_ESCAPE)
 		finish(0);
 	if (k == KEY_SEARCH) {
-		search_open(NULL);
+		view_search_open(NULL);
 		return;
 	}
 	if (gl_view.too_small || gl_view.nshown == 0)

@@ -25,7 +25,9 @@ TEST_F(MenuPty, LaysOutTheExampleAndEscapeLeavesNothing)
 	// escape sequence is the menu's alone, not the terminal's as well.
 	EXPECT_EQ(during.c_cc[VMIN], 1);
 	EXPECT_EQ(during.c_cc[VTIME], 0);
-	EXPECT_EQ(during.c_iflag, before.c_iflag);
+	// The keys' bytes come as the terminal sends them: CR stays CR.
+	EXPECT_EQ(during.c_iflag,
+		  before.c_iflag & ~(tcflag_t)(ICRNL | INLCR | IGNCR));
 
 	auto at = placements(screen);
 	std::map<std::string, std::pair<int, int>> expected = {
@@ -204,10 +206,10 @@ TEST_F(MenuPty, TerminalThatGoesAwayEndsTheMenu)
 
 TEST_F(MenuPty, MissingCapabilityIsNamedOnTheTerminal)
 {
+	// An entry without a capability the menu needs; a TERM that names no
+	// screen runs on the built-in set (term_pty_test.cpp).
 	const std::pair<const char *, const char *> cases[] = {
 		{"menutest-nocl", "Cap cl not found! \n"},
-		{nullptr, "Cap kl not found! \n"},
-		{"no-such-terminal", "Cap kl not found! \n"},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.first ? c.first : "TERM unset");
@@ -1810,7 +1812,7 @@ TEST(MenuCommandLine, HelpVersionAndMistakes)
 	     {"-n, --lines", "-0, --null", "--read0", "--print0",
 	      "-c, --cancel-status=STATUS", "--help",
 	      "-s, --single", "-q, --query=TEXT", "-f, --filter=TEXT",
-	      "--header=TEXT", "Tab", "Ctrl-A", "Ctrl-D", "Ctrl-T", "Ctrl-L",
+	      "--header=TEXT", "--height=N[%]", "--no-mouse", "Tab", "Ctrl-A", "Ctrl-D", "Ctrl-T", "Ctrl-L",
 	      "Ctrl-C", "Ctrl-Z", "Ctrl-N", "Ctrl-P", "^term", "term$", "!term",
 	      "--version", "--  ", "PageUp", "PageDown", "Home", "End", "Space",
 	      "/ ", "Backspace", "Enter", "Escape", "Exit status", "128+N"}) {
@@ -1846,6 +1848,11 @@ TEST(MenuCommandLine, HelpVersionAndMistakes)
 		{{"-c", "256", "a"}, nullptr, 2, "", "menu: the cancel status"},
 		{{"--cancel-status=-1", "a"}, nullptr, 2, "", "menu: the cancel status"},
 		{{"--cancel-status", "1x", "a"}, nullptr, 2, "", "menu: the cancel status"},
+		{{"--height=0", "a"}, nullptr, 2, "", "menu: the height is"},
+		{{"--height=101%", "a"}, nullptr, 2, "", "menu: the height is"},
+		{{"--height=5x", "a"}, nullptr, 2, "", "menu: the height is"},
+		{{"--height=-3", "a"}, nullptr, 2, "", "menu: the height is"},
+		{{"--height", "%", "a"}, nullptr, 2, "", "menu: the height is"},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.args));

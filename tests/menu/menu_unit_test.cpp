@@ -467,13 +467,13 @@ TEST_F(MenuLocale, WidthIsWhatTheScreenShows)
 		{"\x7f\x01", 4, 4},
 		{wide, 22, 9},                // in C, 0x97 and 0x9c are C1
 		{"e\xcc\x81", 6, 1},          // a combining mark takes none
-		{"\xff", 1, 1},               // not UTF-8: one mark
-		{"\xe6\x97", 5, 2},           // cut short: one mark a byte
-		{"\xc3\n", 3, 3},             // broken by a control byte
+		{"\xff", 1, 4},               // not UTF-8: "\xff"
+		{"\xe6\x97", 5, 8},           // cut short: "\xHH" a byte
+		{"\xc3\n", 3, 6},             // broken by a control byte
 		{"\xc2\x9b", 5, 4},           // U+009B, a C1 control: "M-^["
 		{"\xc2\x80\xc2\x9f", 10, 8},   // the first and the last
 		{"\xc2\xa0", 2, 1},           // U+00A0 is no control
-		{"\x9b", 4, 1},               // a C1 byte: not UTF-8, one mark
+		{"\x9b", 4, 4},               // a C1 byte: not UTF-8, "\x9b"
 		{"\xcd\xb8", 2, 1},           // unassigned: no width, one mark
 		{std::string(100000, 'a'), MENU_WIDTH_MAX + 1, MENU_WIDTH_MAX + 1},
 		{std::string(40000, '\x01'), MENU_WIDTH_MAX + 1, MENU_WIDTH_MAX + 1},
@@ -509,7 +509,8 @@ TEST_F(MenuUnit, ControlBytesAreDrawnInCaretNotation)
 }
 
 // In UTF-8 the C1 controls are the characters U+0080-U+009F; a byte of
-// 0x80-0x9F in another character, or alone, is no control, and a cut
+// 0x80-0x9F in another character is no control, and alone it is a byte
+// that decodes to nothing, drawn as "\x9b" as every such byte is; a cut
 // word never ends inside a notation: it stands for one character.
 TEST_F(MenuUnit, C1ControlsInUtf8AreDrawnInNotation)
 {
@@ -521,7 +522,11 @@ TEST_F(MenuUnit, C1ControlsInUtf8AreDrawnInNotation)
 		{"a\xc2\x9b" "2J", -1, "aM-^[2J"},
 		{"\xc2\x85\xc2\x9d\xc2\x80", -1, "M-^EM-^]M-^@"},
 		{"\xc3\x85\xe2\x80\x9c", -1, "\xc3\x85\xe2\x80\x9c"},
-		{"\x9b", -1, "\x9b"},
+		{"\x9b", -1, "\\x9b"},
+		{"a\x9d" "b\xe6\x97", -1, "a\\x9db\\xe6\\x97"},
+		{"\xc3(", -1, "\\xc3("},
+		{"ab\xff" "cd", 7, "ab\\xff>"},
+		{"ab\xff" "cd", 6, "ab>"},
 		{"ab\xc2\x9b" "cd", 6, "ab>"},
 		{"ab\xc2\x9b" "cd", 7, "abM-^[>"},
 		{"ab\xc2\x9b" "cd", 8, "abM-^[cd"},

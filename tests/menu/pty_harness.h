@@ -173,7 +173,7 @@ bool compile_terminfo(const char *dir, const char *source)
 
 // The last place where each text was drawn: a cursor motion, then any
 // renditions, then the text up to the next escape.
-std::map<std::string, std::pair<int, int>> placements(const std::string &s)
+[[maybe_unused]] std::map<std::string, std::pair<int, int>> placements(const std::string &s)
 {
 	std::map<std::string, std::pair<int, int>> at;
 
@@ -217,6 +217,10 @@ struct options {
 	// its own, the terminal's foreground one, whose parent is in the
 	// same session, as job control needs.
 	bool job = false;
+	// Input flags set and cleared on the terminal before the menu
+	// starts (as a shell's key binding leaves them: -icrnl).
+	tcflag_t iflag_set = 0;
+	tcflag_t iflag_clear = 0;
 };
 
 // Options, the keys typed, and what the menu must write.
@@ -305,6 +309,7 @@ protected:
 		struct termios t;
 		tcgetattr(slave, &t);
 		t.c_oflag &= ~OPOST;
+		t.c_iflag = (t.c_iflag | o.iflag_set) & ~o.iflag_clear;
 		tcsetattr(slave, TCSANOW, &t);
 		tcgetattr(slave, &before);
 		ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
