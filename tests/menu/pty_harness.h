@@ -201,6 +201,42 @@ std::map<std::string, std::pair<int, int>> placements(const std::string &s)
 	return at;
 }
 
+// The numbered words of a long list: w0001, w0002...
+std::string numbered(int i)
+{
+	char w[16];
+	snprintf(w, sizeof w, "w%04d", i);
+	return w;
+}
+
+std::string numbered_lines(int n)
+{
+	std::string lines;
+	for (int i = 1; i <= n; i++)
+		lines += numbered(i) + "\n";
+	return lines;
+}
+
+// Whether the word at (x, y) is underlined exactly when it is the
+// cursor's.
+bool word_is(const toy_terminal &s, int x, int y, const std::string &word,
+	     bool cursor)
+{
+	auto c = s.cells.find({x, y});
+	return s.text_at(x, y) == word && c != s.cells.end() &&
+	       c->second.underline == cursor;
+}
+
+// Is the word at (x, y), underlined exactly when it is the cursor's?
+void expect_word(const toy_terminal &s, int x, int y, const std::string &word,
+		 bool cursor)
+{
+	EXPECT_EQ(s.text_at(x, y), word) << "at " << x << ", " << y;
+	auto c = s.cells.find({x, y});
+	ASSERT_NE(c, s.cells.end());
+	EXPECT_EQ(c->second.underline, cursor) << word;
+}
+
 struct options {
 	const char *term = "menutest"; // nullptr: TERM unset
 	unsigned short rows = 24;
@@ -518,6 +554,23 @@ protected:
 	}
 
 	long long bytes_read() { return io_count("rchar"); }
+
+	// The menu on the first n numbered words from a pipe, too many for
+	// one screen, after args and with o (its input set here); waits
+	// for the first screen, whose status row tells the cursor's place
+	// at the right.
+	void start_numbered(int n, std::vector<std::string> args = {},
+			    options o = {})
+	{
+		const std::string input = numbered_lines(n);
+		std::string place = std::to_string(n);
+
+		place = std::string(place.size() - 1, ' ') + "1/" + place;
+		o.input = input.c_str();
+		ASSERT_NO_FATAL_FAILURE(start(args, o));
+		ASSERT_TRUE(wait_for(cup(o.cols - 1 - (int)place.size(),
+					 o.rows - 1) + place));
+	}
 
 	// Types keys and waits until the menu has read them all (or ended),
 	// reading what it draws meanwhile.
