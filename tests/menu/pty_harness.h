@@ -103,7 +103,7 @@ const std::string ENDS = "\x1b[27m\x1b[24m";
 
 // The end of a whole layout by the program: the last element (without
 // a mark), then the cursor element once more, at (x, y).
-std::string layout_end(const std::string &last, int x, int y,
+[[maybe_unused]] std::string layout_end(const std::string &last, int x, int y,
 		       const std::string &cursor_word)
 {
 	return last + cup(x, y) + US + cursor_word + ENDS;
@@ -173,7 +173,7 @@ bool compile_terminfo(const char *dir, const char *source)
 
 // The last place where each text was drawn: a cursor motion, then any
 // renditions, then the text up to the next escape.
-std::map<std::string, std::pair<int, int>> placements(const std::string &s)
+[[maybe_unused]] std::map<std::string, std::pair<int, int>> placements(const std::string &s)
 {
 	std::map<std::string, std::pair<int, int>> at;
 
@@ -202,14 +202,14 @@ std::map<std::string, std::pair<int, int>> placements(const std::string &s)
 }
 
 // The numbered words of a long list: w0001, w0002...
-std::string numbered(int i)
+[[maybe_unused]] std::string numbered(int i)
 {
 	char w[16];
 	snprintf(w, sizeof w, "w%04d", i);
 	return w;
 }
 
-std::string numbered_lines(int n)
+[[maybe_unused]] std::string numbered_lines(int n)
 {
 	std::string lines;
 	for (int i = 1; i <= n; i++)
@@ -219,7 +219,7 @@ std::string numbered_lines(int n)
 
 // Whether the word at (x, y) is underlined exactly when it is the
 // cursor's.
-bool word_is(const toy_terminal &s, int x, int y, const std::string &word,
+[[maybe_unused]] bool word_is(const toy_terminal &s, int x, int y, const std::string &word,
 	     bool cursor)
 {
 	auto c = s.cells.find({x, y});
@@ -228,7 +228,7 @@ bool word_is(const toy_terminal &s, int x, int y, const std::string &word,
 }
 
 // Is the word at (x, y), underlined exactly when it is the cursor's?
-void expect_word(const toy_terminal &s, int x, int y, const std::string &word,
+[[maybe_unused]] void expect_word(const toy_terminal &s, int x, int y, const std::string &word,
 		 bool cursor)
 {
 	EXPECT_EQ(s.text_at(x, y), word) << "at " << x << ", " << y;
@@ -242,6 +242,9 @@ struct options {
 	unsigned short rows = 24;
 	unsigned short cols = 80;
 	bool ctty = true; // the terminal becomes the menu's controlling one
+	// With ctty false: a session of its own, without any controlling
+	// terminal.
+	bool no_terminal = false;
 	// Standard input is a pipe holding these bytes, and the terminal is
 	// only the controlling one.
 	const char *input = nullptr;
@@ -383,6 +386,8 @@ protected:
 			if (o.ctty) {
 				setsid();
 				ioctl(slave, TIOCSCTTY, 0);
+			} else if (o.no_terminal) {
+				setsid();
 			}
 			dup2(o.input ? in[0] : slave, 0);
 			if (o.output) {

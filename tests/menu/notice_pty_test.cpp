@@ -1,0 +1,2 @@
+// placeholder
+#include "pty_harness.h"
