@@ -1243,17 +1243,6 @@ TEST_F(MenuPty, AlternateScreenIsLeftWhileStopped)
 
 // ---- the keys of a daily user ----
 
-// The text of the status row (the bottom row of rows), all its cells.
-std::string status_row(const toy_terminal &t, int rows, int cols)
-{
-	std::string row;
-	for (int x = 0; x < cols; x++) {
-		auto c = t.cells.find({x, rows - 1});
-		row += c == t.cells.end() ? ' ' : c->second.c;
-	}
-	return row;
-}
-
 // -s: Enter writes the word under the cursor in the output form in
 // force, and nothing else selects; on the search line Enter picks too.
 TEST_F(MenuPty, SinglePickWritesTheWordUnderTheCursor)

@@ -237,6 +237,18 @@ bool compile_terminfo(const char *dir, const char *source)
 	EXPECT_EQ(c->second.underline, cursor) << word;
 }
 
+// The text of the status row (the bottom row of rows), all its cells.
+[[maybe_unused]] std::string status_row(const toy_terminal &t, int rows,
+					int cols)
+{
+	std::string row;
+	for (int x = 0; x < cols; x++) {
+		auto c = t.cells.find({x, rows - 1});
+		row += c == t.cells.end() ? ' ' : c->second.c;
+	}
+	return row;
+}
+
 struct options {
 	const char *term = "menutest"; // nullptr: TERM unset
 	unsigned short rows = 24;
