@@ -8,7 +8,7 @@
 #include "program.h"
 
 menu_options gl_options = {' ', "\n", 0, '\n', 0, NULL, NULL, NULL,
-			   NULL, NULL, NULL, 0, 0, 0, 0};
+			   NULL, NULL, NULL, 0, 0, 0, 0, 0};
 
 /* A number as text, for the messages that tell a limit. */
 #define TEXT_OF(n) NUMBER_TEXT(n)
@@ -57,6 +57,9 @@ const char usage_text[] =
 	"                             input first)\n"
 	"      --print-query          write the search first, ended as a picked\n"
 	"                             word is\n"
+	"      --enter-picks          Enter ends the menu on the search line too,\n"
+	"                             and writes the word under the cursor when\n"
+	"                             no word is selected\n"
 	"  -c, --cancel-status=STATUS exit status of Escape, 0 to 255 (default 0)\n"
 	"      --help                 show this help and end\n"
 	"      --version              show the version and end\n"
@@ -173,7 +176,8 @@ enum {
 	WITH_NTH,
 	SELECT_1,
 	EXIT_0,
-	PRINT_QUERY
+	PRINT_QUERY,
+	ENTER_PICKS
 };
 
 /* Acts on the option c that getopt_long gave; returns 0 to go on, or
@@ -249,6 +253,9 @@ int take_option(int c, char **argv)
 	case PRINT_QUERY:
 		gl_options.print_query = 1;
 		return 0;
+	case ENTER_PICKS:
+		gl_options.enter_picks = 1;
+		return 0;
 	case 'c':
 		if (!status_of(optarg, &gl_options.cancel_status))
 			return mistake("menu: the cancel status is a "
@@ -289,6 +296,7 @@ int parse_options(int argc, char **argv)
 		{"select-1", no_argument, NULL, SELECT_1},
 		{"exit-0", no_argument, NULL, EXIT_0},
 		{"print-query", no_argument, NULL, PRINT_QUERY},
+		{"enter-picks", no_argument, NULL, ENTER_PICKS},
 		{"cancel-status", required_argument, NULL, 'c'},
 		{"help", no_argument, NULL, HELP},
 		{"version", no_argument, NULL, VERSION},

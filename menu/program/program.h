@@ -55,6 +55,9 @@ typedef struct menu_options {
 	int select_1;
 	int exit_0;
 	int print_query;
+	/* --enter-picks: Enter ends the menu on the search line too, and
+	 * picks the word under the cursor when none is selected. */
+	int enter_picks;
 } menu_options;
 
 extern menu_options gl_options;
@@ -386,8 +389,8 @@ void search_clear(void);
  * bytes extend the search (a character that would not fit whole in
  * MENU_SEARCH_MAX bytes is dropped), Backspace takes back the last
  * character, Enter and the moving keys close the line and keep the search
- * (a moving key moves as well; with -s, Enter with a word shown picks
- * it), Escape clears the search and closes the line. */
+ * (a moving key moves as well; with -s or --enter-picks, Enter acts as
+ * in the list as well), Escape clears the search and closes the line. */
 void search_key(enum menu_key k, const char *key);
 
 /* Whether the search in force shows text (search_match). */

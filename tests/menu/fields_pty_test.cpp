@@ -319,4 +319,41 @@ TEST_F(MenuFields, PrintQueryOnEnter)
 	}
 }
 
+// --enter-picks: one Enter ends the menu, on the search line too, with
+// the selected words, or the word under the cursor when none is.
+TEST_F(MenuFields, EnterPicksTheCursorsWordWhenNoneIsSelected)
+{
+	using namespace std::string_literals;
+	const struct {
+		std::vector<std::string> options;
+		std::string keys;
+		std::string result;
+	} cases[] = {
+		{{"-n"}, "\r", "a\n"},
+		{{"-n"}, "\x1b[B\r", "b\n"},
+		{{"-n"}, " \x1b[B\r", "a\n"},
+		{{"-n"}, "bb\r", "bb\n"},
+		{{"-n"}, "b\t\t\r", "b\nbb\n"},
+		{{"-n"}, "z\r\x1b\x1b", ""},
+		{{"-0"}, "\r", "a\0"s},
+		{{}, "/b\r", "b \n"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.options) + " " +
+			     testing::PrintToString(c.keys));
+		TearDown();
+		std::vector<std::string> args = c.options;
+		args.push_back("--enter-picks");
+		for (const char *w : {"a", "b", "bb"})
+			args.push_back(w);
+		start(args);
+		ASSERT_TRUE(wait_for(layout_end("bb", 0, 0, "a")));
+		ASSERT_NO_FATAL_FAILURE(type(c.keys));
+		finish();
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(result, c.result);
+		expect_settings_given_back();
+	}
+}
+
 }  // namespace
