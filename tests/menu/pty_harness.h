@@ -268,6 +268,15 @@ struct options {
 	// its own, the terminal's foreground one, whose parent is in the
 	// same session, as job control needs.
 	bool job = false;
+	// Another program in the menu's place (a shell that runs it), its
+	// path; the arguments follow it as they follow the menu.
+	const char *program = nullptr;
+	// NAME=VALUE settings added to (or replacing) the environment.
+	std::vector<std::string> env;
+	const char *cwd = nullptr; // the folder it starts in
+	// Standard output and error are the terminal as well, as for a
+	// shell that the user types in.
+	bool terminal_output = false;
 };
 
 // Options, the keys typed, and what the menu must write.
@@ -372,6 +381,11 @@ protected:
 			std::string v = *e;
 			if (o.locale && (!v.rfind("LANG=", 0) || !v.rfind("LC_", 0)))
 				continue;
+			bool replaced = false;
+			for (const auto &set : o.env)
+				replaced |= !v.rfind(set.substr(0, set.find('=') + 1), 0);
+			if (replaced)
+				continue;
 			if (v.rfind("TERM=", 0) && v.rfind("TERMINFO", 0) &&
 			    v.rfind("TERMCAP=", 0))
 				env.push_back(v);
@@ -381,12 +395,14 @@ protected:
 		env.push_back("TERMINFO=" + terminfo_dir);
 		if (o.term)
 			env.push_back(std::string("TERM=") + o.term);
+		env.insert(env.end(), o.env.begin(), o.env.end());
+		const char *program = o.program ? o.program : MENU_BIN;
 		std::vector<char *> envp, argv;
 		for (auto &v : env)
 			envp.push_back(&v[0]);
 		envp.push_back(nullptr);
 		std::vector<std::string> args = words;
-		args.insert(args.begin(), MENU_BIN);
+		args.insert(args.begin(), program);
 		for (auto &a : args)
 			argv.push_back(&a[0]);
 		argv.push_back(nullptr);
@@ -395,6 +411,8 @@ protected:
 		ASSERT_GE(pid, 0);
 		if (pid == 0) {
 			as_started_by_a_shell();
+			if (o.cwd && chdir(o.cwd) != 0)
+				_exit(127);
 			if (o.ctty) {
 				setsid();
 				ioctl(slave, TIOCSCTTY, 0);
@@ -409,6 +427,10 @@ protected:
 				dup2(out[1], 1);
 			}
 			dup2(err[1], 2);
+			if (o.terminal_output) {
+				dup2(slave, 1);
+				dup2(slave, 2);
+			}
 			if (o.job) {
 				pid_t job = fork();
 				if (job == 0) {
@@ -418,7 +440,7 @@ protected:
 					signal(SIGTTOU, SIG_DFL);
 					close(slave);
 					close(master);
-					execve(MENU_BIN, argv.data(), envp.data());
+					execve(program, argv.data(), envp.data());
 					_exit(127);
 				}
 				close(master);
@@ -432,7 +454,7 @@ protected:
 			}
 			close(slave);
 			close(master);
-			execve(MENU_BIN, argv.data(), envp.data());
+			execve(program, argv.data(), envp.data());
 			_exit(127);
 		}
 		close(out[1]);
