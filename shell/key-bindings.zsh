@@ -17,35 +17,34 @@
 [[ -o interactive ]] || return 0
 zmodload zsh/parameter 2>/dev/null
 
-__chatkit_menu() {
-	local menu=${CHATKIT_MENU:-}
-
-	if [[ -z $menu ]]; then
+# The menu program's name in REPLY.
+__chatkit_menu_name() {
+	REPLY=${CHATKIT_MENU:-}
+	if [[ -z $REPLY ]]; then
 		if (( $+commands[chatkit-menu] )); then
-			menu=chatkit-menu
+			REPLY=chatkit-menu
 		else
-			menu=menu
+			REPLY=menu
 		fi
 	fi
-	command $menu --height=40% --enter-picks "$@"
 }
 
-# The names of files and folders under the current folder, NUL-terminated,
-# without the "./" in front.
-__chatkit_names() {
-	command find . -mindepth 1 "$@" -print0 2>/dev/null |
-		command sed -z 's|^\./||'
-}
+# The menu's output is taken by a command substitution (in a process
+# substitution the menu would run in the background, stopped as it takes
+# the terminal); a variable of zsh holds NUL bytes.
 
 # The history, newest first, each command NUL-terminated: a command of
 # several lines stays one.
 __chatkit_history_widget() {
-	local picked
-	local -a numbers
+	local picked list n REPLY
 
-	numbers=(${(Onk)history})
-	picked=$(for n in $numbers; do print -rn -- "$history[$n]"; print -n '\0'; done |
-		__chatkit_menu --read0 -s -n)
+	__chatkit_menu_name
+	list=
+	for n in ${(Onk)history}; do
+		list+=$history[$n]$'\0'
+	done
+	picked=$(print -rn -- $list |
+		command $REPLY --height=40% --enter-picks --read0 -s -n)
 	if [[ -n $picked ]]; then
 		BUFFER=$picked
 		CURSOR=$#BUFFER
@@ -53,20 +52,31 @@ __chatkit_history_widget() {
 	zle reset-prompt
 }
 
+# The names of files and folders under the current folder, without the
+# "./" in front, quoted and blank-separated, go in at the cursor.
 __chatkit_files_widget() {
-	local name words=
+	local picked name words= REPLY
 
-	while IFS= read -r -d '' name; do
+	__chatkit_menu_name
+	picked=$(command find . -mindepth 1 -print0 2>/dev/null |
+		command sed -z 's|^\./||' |
+		command $REPLY --height=40% --enter-picks -0)
+	for name in ${(0)picked}; do
 		words+="${(q)name} "
-	done < <(__chatkit_names | __chatkit_menu -0)
+	done
 	LBUFFER+=$words
 	zle reset-prompt
 }
 
 __chatkit_cd_widget() {
-	local folder
+	local folder REPLY
 
-	if IFS= read -r -d '' folder < <(__chatkit_names -type d | __chatkit_menu -0 -s); then
+	__chatkit_menu_name
+	folder=$(command find . -mindepth 1 -type d -print0 2>/dev/null |
+		command sed -z 's|^\./||' |
+		command $REPLY --height=40% --enter-picks -0 -s)
+	folder=${folder%$'\0'}
+	if [[ -n $folder ]]; then
 		builtin cd -- "$folder"
 	fi
 	zle reset-prompt

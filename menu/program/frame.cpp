@@ -13,6 +13,7 @@ size_t have;
 bool underline;
 bool standout;
 int move_safe = -1;
+int last_row;
 
 /* Writes what is gathered, all of it unless the terminal fails. */
 void write_out(void)
@@ -74,6 +75,10 @@ void frame_cap(const char *cap)
 
 void frame_clear(void)
 {
+	if (gl_rows.rows) {
+		rows_clear();
+		return;
+	}
 	if (gl_env.cl)
 		tputs(gl_env.cl, gl_env.win.ws_row ? gl_env.win.ws_row : 1,
 		      frame_byte);
@@ -84,10 +89,17 @@ void frame_goto(int x, int y)
 	/* A terminal that cannot move safely in standout mode ("ms") gets
 	 * the marks ended first. */
 	if (move_safe < 0)
-		move_safe = tgetflag("ms") > 0;
+		move_safe = term_flag("ms");
 	if ((underline || standout) && !move_safe)
 		marks_off();
-	tputs(tgoto(gl_env.cm, x, y), 1, frame_byte);
+	last_row = y;
+	/* Inline, the view's rows start at the first of the menu's. */
+	tputs(tgoto(gl_env.cm, x, y + gl_rows.top), 1, frame_byte);
+}
+
+int frame_row(void)
+{
+	return last_row;
 }
 
 void frame_marks(int under, int stand)

@@ -40,7 +40,8 @@ bool render_exit_bytes(void)
 		tputs(gl_env.se, 1, out);
 		tputs(gl_env.ue, 1, out);
 		tputs(gl_env.ve, 0, out);
-		tputs(gl_env.cl, 1, out);
+		if (gl_env.cl)
+			tputs(gl_env.cl, 1, out);
 		if (gl_env.te)
 			tputs(gl_env.te, 1, out);
 		if (out == count_byte) {
@@ -162,21 +163,89 @@ sigset_t install_handlers(const sigset_t *caught)
  * it: entered without a way out, the caller's screen would stay lost. */
 void find_alternate_screen(void)
 {
-	char *ti = tgetstr("ti", NULL);
-	char *te = tgetstr("te", NULL);
+	const char *ti = term_string("ti");
+	const char *te = term_string("te");
 
 	if (ti && te && *ti && *te) {
-		gl_env.ti = ti;
-		gl_env.te = te;
+		gl_env.ti = (char *)ti;
+		gl_env.te = (char *)te;
 	}
 }
 
+/* What leaves the inline rows, as a string for restore_term: the one
+ * in force, and the one being made. */
+char *leave_string;
+char *leave_next;
+size_t leave_length;
+
+int count_leave(int c)
+{
+	leave_length++;
+	return c;
+}
+
+int store_leave(int c)
+{
+	leave_next[leave_length++] = (char)c;
+	return c;
+}
+
+bool render_leave(void)
+{
+	leave_length = 0;
+	rows_leave(count_leave);
+	leave_next = (char *)malloc(leave_length + 1);
+	if (!leave_next)
+		return false;
+	leave_length = 0;
+	rows_leave(store_leave);
+	leave_next[leave_length] = '\0';
+	return true;
+}
+
+}
+
+void way_out_changed(void)
+{
+	sigset_t all;
+	sigset_t before;
+	char *old = exit_bytes;
+	size_t old_length = exit_length;
+	char *old_te = gl_env.te;
+
+	/* The handlers see the former bytes or the new ones, never half;
+	 * out of memory, the former ones stay. */
+	sigfillset(&all);
+	sigprocmask(SIG_BLOCK, &all, &before);
+	leave_next = NULL;
+	if (gl_rows.rows) {
+		if (!render_leave()) {
+			sigprocmask(SIG_SETMASK, &before, NULL);
+			return;
+		}
+		gl_env.te = leave_next;
+	}
+	if (render_exit_bytes()) {
+		free(old);
+		if (leave_next) {
+			free(leave_string);
+			leave_string = leave_next;
+		}
+	} else {
+		exit_bytes = old;
+		exit_length = old_length;
+		gl_env.te = old_te;
+		free(leave_next);
+	}
+	sigprocmask(SIG_SETMASK, &before, NULL);
 }
 
 void enter_screen(void)
 {
 	frame_cap(gl_env.ti);
 	frame_cap(gl_env.vi);
+	if (gl_options.height)
+		rows_take();
 }
 
 int hold_terminal(void)
@@ -203,9 +272,18 @@ int hold_terminal(void)
 	ioctl(0, TCGETA, &menu_mode);
 	menu_mode.c_cc[VMIN] = 1;
 	menu_mode.c_cc[VTIME] = 0;
+	/* The keys' bytes as the terminal sends them: no CR dropped
+	 * (igncr) and none swapped for LF or back; CR and LF are both
+	 * Enter to the menu. */
+	menu_mode.c_iflag &= (unsigned short)~(IGNCR | ICRNL | INLCR);
 	ioctl(0, TCSETA, &menu_mode);
 	initialize_termcaps();
-	find_alternate_screen();
+	/* Inline, what the terminal showed stays: no alternate screen, and
+	 * no clearing of the whole screen, on the way in or out. */
+	if (gl_options.height)
+		gl_env.cl = NULL;
+	else
+		find_alternate_screen();
 	if (!render_exit_bytes()) {
 		gl_env.te = NULL;
 		restore_term();

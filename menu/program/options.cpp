@@ -8,7 +8,7 @@
 #include "program.h"
 
 menu_options gl_options = {' ', "\n", 0, '\n', 0, NULL, NULL, NULL,
-			   NULL, NULL, NULL, 0, 0, 0, 0, 0};
+			   NULL, NULL, NULL, 0, 0, 0, 0, 0, 0, 0};
 
 /* A number as text, for the messages that tell a limit. */
 #define TEXT_OF(n) NUMBER_TEXT(n)
@@ -60,6 +60,10 @@ const char usage_text[] =
 	"      --enter-picks          Enter ends the menu on the search line too,\n"
 	"                             and writes the word under the cursor when\n"
 	"                             no word is selected\n"
+	"      --height=N[%]          draw inline in N rows (N per cent of the\n"
+	"                             window's rows) below the cursor, not on\n"
+	"                             the whole screen; they are cleared at the\n"
+	"                             end and the cursor goes back\n"
 	"  -c, --cancel-status=STATUS exit status of Escape, 0 to 255 (default 0)\n"
 	"      --help                 show this help and end\n"
 	"      --version              show the version and end\n"
@@ -113,6 +117,25 @@ bool status_of(const char *s, int *status)
 	if (*end || n > 255)
 		return false;
 	*status = (int)n;
+	return true;
+}
+
+/* --height: N, or N% from 1% to 100%; N from 1 up, at most what any
+ * window can have. */
+bool height_of(const char *s)
+{
+	char *end;
+	long n;
+
+	if (*s < '0' || *s > '9')
+		return false;
+	n = strtol(s, &end, 10);
+	gl_options.height_percent = *end == '%';
+	if (gl_options.height_percent)
+		end++;
+	if (*end || n < 1 || n > (gl_options.height_percent ? 100 : 65535))
+		return false;
+	gl_options.height = (int)n;
 	return true;
 }
 
@@ -177,7 +200,8 @@ enum {
 	SELECT_1,
 	EXIT_0,
 	PRINT_QUERY,
-	ENTER_PICKS
+	ENTER_PICKS,
+	HEIGHT
 };
 
 /* Acts on the option c that getopt_long gave; returns 0 to go on, or
@@ -256,6 +280,12 @@ int take_option(int c, char **argv)
 	case ENTER_PICKS:
 		gl_options.enter_picks = 1;
 		return 0;
+	case HEIGHT:
+		if (!height_of(optarg))
+			return mistake("menu: the height is a number of rows "
+				       "from 1, or a per cent from 1% to "
+				       "100%\n");
+		return 0;
 	case 'c':
 		if (!status_of(optarg, &gl_options.cancel_status))
 			return mistake("menu: the cancel status is a "
@@ -297,6 +327,7 @@ int parse_options(int argc, char **argv)
 		{"exit-0", no_argument, NULL, EXIT_0},
 		{"print-query", no_argument, NULL, PRINT_QUERY},
 		{"enter-picks", no_argument, NULL, ENTER_PICKS},
+		{"height", required_argument, NULL, HEIGHT},
 		{"cancel-status", required_argument, NULL, 'c'},
 		{"help", no_argument, NULL, HELP},
 		{"version", no_argument, NULL, VERSION},

@@ -58,6 +58,11 @@ typedef struct menu_options {
 	/* --enter-picks: Enter ends the menu on the search line too, and
 	 * picks the word under the cursor when none is selected. */
 	int enter_picks;
+	/* --height: the menu draws in height rows (height_percent: that
+	 * per cent of the window's rows) below the cursor, inline; 0 for
+	 * the whole screen. */
+	int height;
+	int height_percent;
 } menu_options;
 
 extern menu_options gl_options;
@@ -184,8 +189,58 @@ int hold_terminal(void);
 extern sigset_t gl_key_wait;
 
 /* Writes ti where the menu draws on the alternate screen, and vi: what
- * taking the terminal writes before any drawing. */
+ * taking the terminal writes before any drawing; inline, takes the rows
+ * (rows_take). */
 void enter_screen(void);
+
+/* What every way out writes, kept for the signal handlers (which cannot
+ * call tputs), is rendered again from gl_env: after the inline rows
+ * moved. */
+void way_out_changed(void);
+
+/* The string of the capability name of the terminal's entry, NULL when
+ * it has none; term_flag: whether it has the flag name. */
+const char *term_string(const char *name);
+int term_flag(const char *name);
+
+/* ---- inline mode (--height) ---- */
+
+/* The rows the menu draws in: rows rows from row top of the window; the
+ * cursor was at column x of the row above (top 0: it scrolled off). The
+ * view's rows count from top; rows is 0 on the whole screen. Inline the
+ * menu never clears the whole screen, so gl_env.cl is NULL, and
+ * gl_env.te is what leaves the rows (rows_leave), which restore_term
+ * writes. */
+typedef struct menu_rows {
+	int top;
+	int rows;
+	int x;
+} menu_rows;
+
+extern menu_rows gl_rows;
+
+/* Asks the terminal where its cursor is (at most a second; without an
+ * answer, as if on the last row) and takes the rows from the line below
+ * it, scrolling the terminal up when they would pass its bottom. */
+void rows_take(void);
+
+/* After a resize: finds the rows again by where the terminal's cursor
+ * is now (the lines may have moved), and takes as many as the window
+ * gives. */
+void rows_follow(void);
+
+/* Moves the keys that came in with the terminal's answer after a resize
+ * (at most room bytes) to buf, for read_keys; returns how many. */
+int rows_keys(char *buf, int room);
+
+/* Adds the clearing of the rows to the frame, the cursor left on the
+ * first. */
+void rows_clear(void);
+
+/* Hands out through out, as a capability string (padding marks left for
+ * tputs), what leaves the rows: each cleared, then the cursor where it
+ * was before the menu. */
+void rows_leave(int (*out)(int));
 
 /* ---- the frame: the program's drawing ---- */
 
@@ -221,6 +276,9 @@ int frame_word(const char *text, int columns);
 
 /* Ends the marks and writes all that is gathered. */
 void frame_flush(void);
+
+/* The row of the view that the last move went to. */
+int frame_row(void);
 
 /* ---- the scrolling view ---- */
 
@@ -365,12 +423,12 @@ extern int gl_selected;
  * that change and the position. */
 void view_move_to(int to, int left);
 
-/* ---- the search line ---- */
-
-/* Opens the search line on the filter in force; key, when not NULL, is
- * a printable key typed in the list, which the search line takes as its
- * first. */
-void search_open(const char *key);
+/* ---- the search line: its text and the filter it makes ----
+ *
+ * The search line keeps the search text (gl_view.search) and the shown
+ * words it gives (gl_view.shown, nshown), and draws its own line; it
+ * calls nothing of the view. The view owns it: it opens and closes the
+ * line, hands it the keys (view_search_key) and draws what changed. */
 
 /* Whether the byte c, typed in the list as a key of its own, opens the
  * search line with it: a printable one that is no key of the menu. */
@@ -381,17 +439,18 @@ int search_opens(unsigned char c);
  * them. */
 void search_start(const char *query);
 
-/* Clears the search in force, closes the search line, and draws the
- * view with every word shown. */
-void search_clear(void);
+/* Starts a run of typing: a character cut short before is forgotten. */
+void search_typing(void);
 
-/* Acts on one key on the search line (view_any_key has had its turn):
- * bytes extend the search (a character that would not fit whole in
- * MENU_SEARCH_MAX bytes is dropped), Backspace takes back the last
- * character, Enter and the moving keys close the line and keep the search
- * (a moving key moves as well; with -s or --enter-picks, Enter acts as
- * in the list as well), Escape clears the search and closes the line. */
-void search_key(enum menu_key k, const char *key);
+/* Adds the byte c to the search text (a character that would not fit
+ * whole in MENU_SEARCH_MAX bytes is dropped, NUL too) and filters
+ * again; search_back takes back the last character (with the bytes that
+ * continue it, in a multibyte locale); search_empty clears the text.
+ * Each returns 1 when the search text changed (the shown words may
+ * have), else 0. */
+int search_add(char c);
+int search_back(void);
+int search_empty(void);
 
 /* Whether the search in force shows text (search_match). */
 int search_holds(const char *text);
@@ -399,6 +458,24 @@ int search_holds(const char *text);
 /* Draws the search line at the start of the bottom row, in at most
  * columns columns; returns the column after it. */
 int search_draw(int columns);
+
+/* ---- the view's search line (view_search.cpp) ---- */
+
+/* Opens the search line on the filter in force; key, when not NULL, is
+ * a printable key typed in the list, which the search line takes as its
+ * first. */
+void view_search_open(const char *key);
+
+/* Clears the search in force, closes the search line, and draws the
+ * view with every word shown. */
+void view_search_clear(void);
+
+/* Acts on one key on the search line (view_any_key has had its turn):
+ * bytes extend the search, Backspace takes back the last character,
+ * Enter and the moving keys close the line and keep the search (a
+ * moving key moves as well; with -s or --enter-picks, Enter acts as in
+ * the list as well), Escape clears the search and closes the line. */
+void view_search_key(enum menu_key k, const char *key);
 
 /* ---- time ---- */
 

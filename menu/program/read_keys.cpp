@@ -46,7 +46,11 @@ const struct {
 	char byte;
 	enum menu_key key;
 } control_keys[] = {
-	{'\n', KEY_ENTER},         {'\x1b', KEY_ESCAPE},
+	/* Enter sends CR, which a terminal in the caller's mode may have
+	 * turned into LF (icrnl) or not (as readline's key bindings leave
+	 * it): both are Enter, Ctrl-M and Ctrl-J alike. */
+	{'\r', KEY_ENTER},         {'\n', KEY_ENTER},
+	{'\x1b', KEY_ESCAPE},
 	{' ', KEY_SPACE},          {'/', KEY_SEARCH},
 	{'\x7f', KEY_BACKSPACE},   {'\b', KEY_BACKSPACE},
 	{'\t', KEY_TAB},           {'\x03', KEY_INTERRUPT},
@@ -69,7 +73,7 @@ void load_entry_keys(void)
 	};
 
 	for (const named_key &c : caps) {
-		char *bytes = tgetstr(c.bytes, NULL);
+		const char *bytes = term_string(c.bytes);
 
 		if (bytes && bytes[0] == '\x1b' && bytes[1])
 			entry_keys[entry_key_count++] = {bytes, c.key};
@@ -83,9 +87,9 @@ void act(const char *key, int length)
 	if (view_any_key(k))
 		return;
 	if (gl_view.editing)
-		search_key(k, key);
+		view_search_key(k, key);
 	else if (k == KEY_BYTE && search_opens((unsigned char)key[0]))
-		search_open(key);
+		view_search_open(key);
 	else
 		view_key(k);
 }
@@ -146,6 +150,8 @@ void draw_again(void)
 		view_show();
 	} else if (gl_resized) {
 		gl_resized = 0;
+		if (gl_rows.rows)
+			rows_follow();
 		view_show();
 	}
 }
@@ -191,7 +197,17 @@ void read_keys(void)
 		int ready;
 		ssize_t n;
 
+		int kept;
+
 		draw_again();
+		/* Keys that came in while the terminal told where its
+		 * cursor is. */
+		kept = rows_keys(buf + have, (int)sizeof buf - have);
+		if (kept > 0) {
+			have = take_keys(buf, have + kept, false);
+			deadline = now_ms() + sequence_wait_ms;
+			continue;
+		}
 		/* What the keys, the words and the signals changed reaches
 		 * the terminal before the wait. */
 		frame_flush();

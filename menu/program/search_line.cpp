@@ -50,12 +50,6 @@ void filter(bool narrowing)
 	gl_view.nshown = n;
 }
 
-void close_line(void)
-{
-	gl_view.editing = 0;
-	frame_cap(gl_env.vi);
-}
-
 /* Takes back the last character: in a multibyte locale, the bytes that
  * continue a UTF-8 character go with it. */
 void take_back(void)
@@ -81,32 +75,30 @@ int char_bytes(unsigned char c)
 	return c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
 }
 
-/* Adds the byte c to the search text, when the character it belongs to
- * fits whole. */
-void add_byte(char c)
+}
+
+int search_add(char c)
 {
 	unsigned char b = (unsigned char)c;
 	bool narrows;
 
 	if (dropping > 0 && (b & 0xc0) == 0x80 && MB_CUR_MAX > 1) {
 		dropping--;
-		return;
+		return 0;
 	}
 	dropping = 0;
 	/* No word holds a NUL byte, and the search text is a string. */
 	if (!c)
-		return;
+		return 0;
 	if (gl_view.search_length + char_bytes(b) > MENU_SEARCH_MAX) {
 		dropping = char_bytes(b) - 1;
-		return;
+		return 0;
 	}
 	narrows = search_narrows(gl_view.search, (size_t)gl_view.search_length, c);
 	gl_view.search[gl_view.search_length++] = c;
 	gl_view.search[gl_view.search_length] = '\0';
 	filter(narrows);
-	view_refilter();
-}
-
+	return 1;
 }
 
 int search_holds(const char *text)
@@ -119,16 +111,6 @@ int search_opens(unsigned char c)
 	return c > ' ' && c != 0x7f;
 }
 
-void search_open(const char *key)
-{
-	gl_view.editing = 1;
-	dropping = 0;
-	if (key)
-		add_byte(key[0]);
-	else
-		view_show();
-}
-
 void search_start(const char *query)
 {
 	if (!query)
@@ -138,55 +120,30 @@ void search_start(const char *query)
 	filter(false);
 }
 
-void search_clear(void)
+void search_typing(void)
 {
-	close_line();
+	dropping = 0;
+}
+
+int search_empty(void)
+{
+	dropping = 0;
+	if (gl_view.search_length == 0)
+		return 0;
 	gl_view.search_length = 0;
 	gl_view.search[0] = '\0';
 	filter(false);
-	view_refilter();
+	return 1;
 }
 
-void search_key(enum menu_key k, const char *key)
+int search_back(void)
 {
-	switch (k) {
-	case KEY_ENTER:
-		close_line();
-		/* With one pick, Enter on the search line picks, as the
-		 * search is there to find the one word. */
-		if (gl_options.single || gl_options.enter_picks)
-			view_key(KEY_ENTER);
-		view_show();
-		return;
-	case KEY_UP:
-	case KEY_DOWN:
-	case KEY_LEFT:
-	case KEY_RIGHT:
-	case KEY_PAGE_UP:
-	case KEY_PAGE_DOWN:
-	case KEY_HOME:
-	case KEY_END:
-		close_line();
-		view_show();
-		view_key(k);
-		return;
-	case KEY_ESCAPE:
-		search_clear();
-		return;
-	case KEY_BACKSPACE:
-		if (gl_view.search_length == 0)
-			return;
-		take_back();
-		dropping = 0;
-		filter(false);
-		view_refilter();
-		return;
-	case KEY_NONE:
-		return;
-	default:
-		break;
-	}
-	add_byte(key[0]);
+	dropping = 0;
+	if (gl_view.search_length == 0)
+		return 0;
+	take_back();
+	filter(false);
+	return 1;
 }
 
 int search_draw(int columns)

@@ -156,13 +156,13 @@ void view_key(enum menu_key k)
 		finish(1);
 	/* Escape takes back the search first, and ends only without one. */
 	if (k == KEY_ESCAPE && gl_view.search_length > 0) {
-		search_clear();
+		view_search_clear();
 		return;
 	}
 	if (k == KEY_ESCAPE)
 		finish(0);
 	if (k == KEY_SEARCH) {
-		search_open(NULL);
+		view_search_open(NULL);
 		return;
 	}
 	if (gl_view.too_small || gl_view.nshown == 0)

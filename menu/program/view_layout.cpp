@@ -127,7 +127,7 @@ void view_lay_out(void)
 	int rows;
 
 	ioctl(0, TIOCGWINSZ, &gl_env.win);
-	gl_view.rows = gl_env.win.ws_row;
+	gl_view.rows = gl_rows.rows ? gl_rows.rows : gl_env.win.ws_row;
 	gl_view.cols = gl_env.win.ws_col;
 	gl_view.top = (gl_options.header != NULL) + gl_header_count;
 	/* The words take the rows that the header leaves. */
@@ -189,6 +189,8 @@ int view_capacity(void)
 	struct winsize win = gl_env.win;
 
 	ioctl(0, TIOCGWINSZ, &win);
+	if (gl_rows.rows)
+		win.ws_row = (unsigned short)gl_rows.rows;
 	/* Every column takes one column at least and the gap. */
 	return win.ws_row * (win.ws_col / (1 + MENU_COLUMN_GAP) + 1) + 1;
 }

@@ -15,6 +15,10 @@
 //     into a pipe; one line of 64 MiB against 64 MiB of short lines.
 //  6. `yes | menu` and `yes '' | menu`: memory once 40 MB are read,
 //     beside fzf.
+//  7. Inline mode against the whole screen: 20 PageDowns over 100,000
+//     words in as many rows (--height=100% in a 300x100 pty against a
+//     300x100 screen, --height=50 against a 300x50 screen), CPU time and
+//     bytes a PageDown.
 //
 // usage: bench_menu [LINES]   (1000000 by default); BENCH_MENU_ONLY=46
 // runs parts 4 and 6 alone.
@@ -127,6 +131,11 @@ bool wait_for(child &c, const std::string &needle, size_t from = 0)
 		if (n <= 0)
 			return false;
 		c.screen.append(buf, (size_t)n);
+		// Inline, the menu asks where the cursor is: on the top row.
+		if (std::string(buf, (size_t)n).find("\x1b[6n") !=
+			    std::string::npos &&
+		    write(c.master, "\x1b[1;1R", 6) != 6)
+			return false;
 	}
 	return true;
 }
@@ -612,6 +621,80 @@ void yes_memory()
 	       (double)menu_e / (double)fzf_e);
 }
 
+// 7. The CPU time and bytes of 20 PageDowns over 100,000 words, with
+// options more (the window rows x 300, the menu's words rows rows); -1
+// when a page is not drawn.
+struct pages_cost {
+	double cpu = -1;
+	double bytes = 0;
+};
+
+pages_cost pages_of(const std::vector<std::string> &more, int window, int rows)
+{
+	const int count = 100000;
+	const int pages = 20;
+	const std::string input = lines(count, "w%06d\n");
+	std::vector<std::string> argv = {MENU_BIN};
+	std::thread feeder;
+	pages_cost cost;
+
+	argv.insert(argv.end(), more.begin(), more.end());
+	child c = start(argv, input, (unsigned short)window, 300, "xterm", &feeder);
+	auto pos = [&](int p) {
+		char t[32];
+		snprintf(t, sizeof t, "%6d/%d", p, count);
+		return std::string(t);
+	};
+	if (!wait_for(c, pos(1))) {
+		end(c, feeder);
+		return cost;
+	}
+	drain(c, 300);
+	double cpu0 = cpu_ms(c.pid);
+	size_t from = c.screen.size();
+	// rows - 1 rows of words; columns of 7 and a gap of 5: 25 shown.
+	int p = 1;
+	for (int k = 0; k < pages; k++) {
+		size_t at = c.screen.size();
+		if (write(c.master, "\x1b[6~", 4) != 4 ||
+		    !wait_for(c, pos(p + 25 * (rows - 1)), at)) {
+			end(c, feeder);
+			return cost;
+		}
+		p += 25 * (rows - 1);
+	}
+	cost.cpu = cpu_ms(c.pid) - cpu0;
+	cost.bytes = (double)(c.screen.size() - from) / pages;
+	end(c, feeder);
+	return cost;
+}
+
+void inline_pages()
+{
+	const struct {
+		const char *name;
+		std::vector<std::string> inline_options;
+		int window;
+		int rows;
+	} runs[] = {
+		{"--height=100% in 300x100", {"--height=100%"}, 100, 100},
+		{"--height=50 in 300x100", {"--height=50"}, 100, 50},
+	};
+	for (const auto &r : runs) {
+		pages_cost whole = pages_of({}, r.rows, r.rows);
+		pages_cost in = pages_of(r.inline_options, r.window, r.rows);
+		if (whole.cpu < 0 || in.cpu < 0) {
+			printf("inline: a PageDown was not drawn\n");
+			return;
+		}
+		printf("20 PageDowns, 100000 words, %s: CPU %.1f ms, %.0f bytes "
+		       "a PageDown; whole screen 300x%d: CPU %.1f ms, %.0f "
+		       "bytes; inline / whole: CPU %.2f, bytes %.3f\n",
+		       r.name, in.cpu, in.bytes, r.rows, whole.cpu, whole.bytes,
+		       in.cpu / whole.cpu, in.bytes / whole.bytes);
+	}
+}
+
 int main(int argc, char **argv)
 {
 	int count = argc > 1 ? atoi(argv[1]) : 1000000;
@@ -631,5 +714,7 @@ int main(int argc, char **argv)
 		big_words();
 	if (!only || strchr(only, '6'))
 		yes_memory();
+	if (!only || strchr(only, '7'))
+		inline_pages();
 	return 0;
 }

@@ -25,7 +25,9 @@ TEST_F(MenuPty, LaysOutTheExampleAndEscapeLeavesNothing)
 	// escape sequence is the menu's alone, not the terminal's as well.
 	EXPECT_EQ(during.c_cc[VMIN], 1);
 	EXPECT_EQ(during.c_cc[VTIME], 0);
-	EXPECT_EQ(during.c_iflag, before.c_iflag);
+	// The keys' bytes come as the terminal sends them: CR stays CR.
+	EXPECT_EQ(during.c_iflag,
+		  before.c_iflag & ~(tcflag_t)(ICRNL | INLCR | IGNCR));
 
 	auto at = placements(screen);
 	std::map<std::string, std::pair<int, int>> expected = {
@@ -1741,7 +1743,7 @@ TEST(MenuCommandLine, HelpVersionAndMistakes)
 	     {"-n, --lines", "-0, --null", "--read0", "--print0",
 	      "-c, --cancel-status=STATUS", "--help",
 	      "-s, --single", "-q, --query=TEXT", "-f, --filter=TEXT",
-	      "--header=TEXT", "Tab", "Ctrl-A", "Ctrl-D", "Ctrl-T", "Ctrl-L",
+	      "--header=TEXT", "--height=N[%]", "Tab", "Ctrl-A", "Ctrl-D", "Ctrl-T", "Ctrl-L",
 	      "Ctrl-C", "Ctrl-Z", "Ctrl-N", "Ctrl-P", "^term", "term$", "!term",
 	      "--version", "--  ", "PageUp", "PageDown", "Home", "End", "Space",
 	      "/ ", "Backspace", "Enter", "Escape", "Exit status", "128+N"}) {
@@ -1777,6 +1779,11 @@ TEST(MenuCommandLine, HelpVersionAndMistakes)
 		{{"-c", "256", "a"}, nullptr, 2, "", "menu: the cancel status"},
 		{{"--cancel-status=-1", "a"}, nullptr, 2, "", "menu: the cancel status"},
 		{{"--cancel-status", "1x", "a"}, nullptr, 2, "", "menu: the cancel status"},
+		{{"--height=0", "a"}, nullptr, 2, "", "menu: the height is"},
+		{{"--height=101%", "a"}, nullptr, 2, "", "menu: the height is"},
+		{{"--height=5x", "a"}, nullptr, 2, "", "menu: the height is"},
+		{{"--height=-3", "a"}, nullptr, 2, "", "menu: the height is"},
+		{{"--height", "%", "a"}, nullptr, 2, "", "menu: the height is"},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.args));

@@ -272,11 +272,15 @@ struct options {
 	// path; the arguments follow it as they follow the menu.
 	const char *program = nullptr;
 	// NAME=VALUE settings added to (or replacing) the environment.
-	std::vector<std::string> env;
+	std::vector<std::string> env = {};
 	const char *cwd = nullptr; // the folder it starts in
 	// Standard output and error are the terminal as well, as for a
 	// shell that the user types in.
 	bool terminal_output = false;
+	// Input flags set and cleared on the terminal before the menu
+	// starts (as a shell's key binding leaves them: -icrnl).
+	tcflag_t iflag_set = 0;
+	tcflag_t iflag_clear = 0;
 };
 
 // Options, the keys typed, and what the menu must write.
@@ -365,6 +369,7 @@ protected:
 		struct termios t;
 		tcgetattr(slave, &t);
 		t.c_oflag &= ~OPOST;
+		t.c_iflag = (t.c_iflag | o.iflag_set) & ~o.iflag_clear;
 		tcsetattr(slave, TCSANOW, &t);
 		tcgetattr(slave, &before);
 		ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);

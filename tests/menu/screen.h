@@ -19,6 +19,8 @@
 #define TEST_UE "\x1b[24m"
 #define TEST_VI "\x1b[?25l"
 #define TEST_VE "\x1b[?12l\x1b[?25h"
+#define TEST_CE "\x1b[K"
+#define TEST_U7 "\x1b[6n"
 
 struct cell {
 	char c;
@@ -36,13 +38,29 @@ struct toy_terminal {
 	// The start of a sequence that the bytes played so far cut short:
 	// the next bytes finish it.
 	std::string pending;
+	// With lines set, the window's rows: CR and LF move the cursor, and
+	// LF on the last row scrolls the rows up, as a terminal does for the
+	// menu's inline mode. Without, they are cells like any byte.
+	int lines = 0;
+
+	// Moves every row up by one, the top one off the window.
+	void scroll_up()
+	{
+		std::map<std::pair<int, int>, cell> moved;
+
+		for (const auto &c : cells)
+			if (c.first.second > 0)
+				moved[{c.first.first, c.first.second - 1}] = c.second;
+		cells = moved;
+	}
 
 	// Whether s, at the end of the bytes played, may be the start of a
 	// sequence this terminal knows.
 	static bool unfinished(const std::string &s)
 	{
 		for (const char *known : {TEST_CL, TEST_SO, TEST_SE, TEST_US,
-					  TEST_UE, TEST_VI, TEST_VE})
+					  TEST_UE, TEST_VI, TEST_VE, TEST_CE,
+					  TEST_U7})
 			if (s.size() < strlen(known) &&
 			    std::string(known).compare(0, s.size(), s) == 0)
 				return true;
@@ -88,6 +106,25 @@ struct toy_terminal {
 				i += sizeof TEST_VI - 1;
 			} else if (bytes.compare(i, sizeof TEST_VE - 1, TEST_VE) == 0) {
 				i += sizeof TEST_VE - 1;
+			} else if (bytes.compare(i, sizeof TEST_CE - 1, TEST_CE) == 0) {
+				for (auto it = cells.begin(); it != cells.end();)
+					if (it->first.second == y && it->first.first >= x)
+						it = cells.erase(it);
+					else
+						++it;
+				i += sizeof TEST_CE - 1;
+			} else if (bytes.compare(i, sizeof TEST_U7 - 1, TEST_U7) == 0) {
+				// The test answers it, from x and y.
+				i += sizeof TEST_U7 - 1;
+			} else if (lines > 0 && bytes[i] == '\r') {
+				x = 0;
+				i++;
+			} else if (lines > 0 && bytes[i] == '\n') {
+				if (y + 1 < lines)
+					y++;
+				else
+					scroll_up();
+				i++;
 			} else if (bytes[i] == '\x1b') {
 				int row = 0, col = 0;
 				int used = 0;

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -85,6 +86,7 @@ protected:
 	void TearDown() override
 	{
 		MenuPty::TearDown();
+		answered = 0;
 		if (!dir.empty())
 			nftw(dir.c_str(), remove_entry, 8, FTW_DEPTH | FTW_PHYS);
 	}
@@ -145,9 +147,52 @@ protected:
 		o.term = "xterm";
 		o.env = {"PATH=" + dir + "/bin:/usr/bin:/bin", "CHATKIT_MENU=",
 			 "INPUTRC=/dev/null", "HOME=" + dir, "LC_ALL=C.UTF-8"};
-		o.env.insert(o.env.end(), env.begin(), env.end());
+		// The caller's settings in the place of these.
+		for (const auto &set : env) {
+			std::string name = set.substr(0, set.find('=') + 1);
+			for (auto &v : o.env)
+				if (!v.rfind(name, 0))
+					v = set;
+			if (std::find(o.env.begin(), o.env.end(), set) == o.env.end())
+				o.env.push_back(set);
+		}
 		ASSERT_NO_FATAL_FAILURE(start(args, o));
 		ASSERT_TRUE(wait_for("$ ")) << testing::PrintToString(screen);
+		// The line editor is on, with the keys of the start-up file.
+		ASSERT_EQ(line().text, "");
+	}
+
+	// Where the menu's requests for the cursor's place have been
+	// answered up to, in the drawing.
+	size_t answered = 0;
+
+	// Answers the menu's requests for the place of the cursor, as a
+	// terminal does (inline, the menu asks for it); the shell's own
+	// drawing is not followed, so the answer is the top row.
+	void answer_requests()
+	{
+		size_t at;
+
+		while ((at = screen.find("\x1b[6n", answered)) != std::string::npos) {
+			answered = at + 4;
+			if (write(master, "\x1b[1;1R", 6) != 6)
+				ADD_FAILURE() << "cannot answer";
+		}
+	}
+
+	// Reads the drawing, answering requests, until needle shows after
+	// position from.
+	bool wait_answering(const std::string &needle, size_t from)
+	{
+		auto deadline = clock_type::now() + patience;
+
+		answer_requests();
+		while (screen.find(needle, from) == std::string::npos) {
+			if (clock_type::now() > deadline || !read_screen(20))
+				return false;
+			answer_requests();
+		}
+		return true;
 	}
 
 	// Presses the key, waits for the menu to draw shows, then types
@@ -158,7 +203,7 @@ protected:
 		size_t from = screen.size();
 
 		ASSERT_EQ(write(master, key.data(), key.size()), (ssize_t)key.size());
-		ASSERT_TRUE(wait_for(shows, from))
+		ASSERT_TRUE(wait_answering(shows, from))
 			<< "no menu showing " << testing::PrintToString(shows)
 			<< " after " << testing::PrintToString(key) << ": "
 			<< testing::PrintToString(screen.substr(from));
@@ -184,8 +229,10 @@ protected:
 			}
 			if (write(master, "\x18p", 2) != 2)
 				ADD_FAILURE() << "cannot type";
-			for (int i = 0; i < 20 && access(path.c_str(), F_OK) != 0; i++)
+			for (int i = 0; i < 20 && access(path.c_str(), F_OK) != 0; i++) {
 				read_screen(25);
+				answer_requests();
+			}
 		}
 		std::string s = read_file(path);
 		size_t a = s.find('\0'), b = s.find('\0', a + 1);
@@ -205,6 +252,7 @@ protected:
 
 	void end_shell()
 	{
+		ASSERT_NO_FATAL_FAILURE(clear_line());
 		ASSERT_EQ(write(master, "exit\r", 5), 5);
 		finish();
 		EXPECT_EQ(status, 0);
@@ -326,6 +374,7 @@ TEST_P(MenuShell, TheMenuProgramRun)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
 		MenuPty::TearDown();
+		answered = 0;
 		for (const char *name : {"chatkit-menu", "other-menu"})
 			unlink((dir + "/used-" + name).c_str());
 		ASSERT_NO_FATAL_FAILURE(start_shell(c.env));
