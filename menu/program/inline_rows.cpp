@@ -133,19 +133,24 @@ void place_rows(int row)
 
 void rows_take(void)
 {
+	static bool taken;
 	int row = -1;
 	int col = 0;
 
 	/* A terminal that does not tell: as if at the bottom, where the
 	 * cursor of a shell usually is. */
-	/* What was typed before the rows are drawn was typed blind. */
-	if (!locate_cursor(&row, &col, false)) {
+	/* What was typed before the rows are first drawn was typed blind;
+	 * when the menu is continued, it was typed at the menu (zsh
+	 * continues every job that a key binding starts, just after it
+	 * starts). */
+	if (!locate_cursor(&row, &col, taken)) {
 		struct winsize win = gl_env.win;
 
 		ioctl(0, TIOCGWINSZ, &win);
 		row = win.ws_row > 0 ? win.ws_row - 1 : 0;
 		col = 0;
 	}
+	taken = true;
 	gl_rows.x = col;
 	place_rows(row);
 	way_out_changed();

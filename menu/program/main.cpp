@@ -11,11 +11,12 @@
  * are the lines of standard input (with -0 or --read0, its NUL-terminated
  * words); whenever standard input is not a terminal, the keys
  * come from the controlling terminal, which also takes the drawing.
- * With -f, the words that a search shows are written without a terminal.
+ * With -f, the words that a search shows are written without a terminal;
+ * so is the one word that the starting search shows with --select-1.
  * Other statuses: 0 after --help or --version; 2 for a mistake in the
  * options, or no word given with standard input a terminal (usage on
  * standard error); 1 for no word at all in the input, no word that -f
- * shows, without a controlling terminal to use, when a capability is
+ * shows (or the starting search, with --exit-0), without a controlling terminal to use, when a capability is
  * missing, when the picked words cannot be written, or when reading the
  * words or a key fails or a key read meets end of input; 130 on Ctrl-C;
  * 128 + the signal number after SIGTERM, SIGHUP, SIGINT or SIGQUIT. The terminal is given back on every

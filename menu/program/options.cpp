@@ -1,11 +1,14 @@
+#include <errno.h>
 #include <getopt.h>
+#include <limits.h>
 #include <string.h>
 #include <stdlib.h>
 #include <unistd.h>
 #include "my.h"
 #include "program.h"
 
-menu_options gl_options = {' ', "\n", 0, '\n', 0, NULL, NULL, NULL, 0, 0, 0};
+menu_options gl_options = {' ', "\n", 0, '\n', 0, NULL, NULL, NULL,
+			   NULL, NULL, NULL, 0, 0, 0, 0, 0, 0, 0, 0};
 
 /* A number as text, for the messages that tell a limit. */
 #define TEXT_OF(n) NUMBER_TEXT(n)
@@ -36,6 +39,27 @@ const char usage_text[] =
 	"                             TEXT shows, in their order (status 1 when\n"
 	"                             none)\n"
 	"      --header=TEXT          show TEXT on the top row, above the words\n"
+	"      --header-lines=N       the first N words of the input are a header,\n"
+	"                             shown above the others, never picked,\n"
+	"                             searched or counted\n"
+	"  -d, --delimiter=TEXT       fields are separated by TEXT (default: runs\n"
+	"                             of blanks, each field keeping the blanks\n"
+	"                             before it)\n"
+	"      --nth=LIST             the search looks at these fields alone\n"
+	"      --with-nth=LIST        only these fields are shown; Enter still\n"
+	"                             writes the whole word. LIST: fields and\n"
+	"                             ranges, comma-separated: 1,3  -1 (the\n"
+	"                             last)  2..  ..2  2..4\n"
+	"      --select-1             when the starting search shows exactly one\n"
+	"                             word, write it at once without drawing\n"
+	"      --exit-0               when it shows none, end with status 1 at\n"
+	"                             once without drawing (both read the whole\n"
+	"                             input first)\n"
+	"      --print-query          write the search first, ended as a picked\n"
+	"                             word is\n"
+	"      --enter-picks          Enter ends the menu on the search line too,\n"
+	"                             and writes the word under the cursor when\n"
+	"                             no word is selected\n"
 	"      --height=N[%]          draw inline in N rows (N per cent of the\n"
 	"                             window's rows) below the cursor, not on\n"
 	"                             the whole screen; they are cleared at the\n"
@@ -80,8 +104,8 @@ const char usage_text[] =
 	"\n"
 	"Exit status:\n"
 	"  0    Enter, Escape (unless -c says otherwise), --help, --version\n"
-	"  1    no word, no match for -f, no terminal, a missing capability, a\n"
-	"       failed read or write\n"
+	"  1    no word, no match for -f or --exit-0, no terminal, a missing\n"
+	"       capability, a failed read or write\n"
 	"  2    a mistake in the options, or no word given on a terminal\n"
 	"  130  Ctrl-C\n"
 	"  128+N  ended by signal N\n";
@@ -130,7 +154,7 @@ void usage(int fd)
 namespace {
 
 /* The short options, with a ':' after those that take a value. */
-#define SHORT_OPTIONS "n0sq:f:c:"
+#define SHORT_OPTIONS "n0sq:f:c:d:"
 
 /* Tells of the option that getopt_long refused (the last argument it
  * read is arg), named as it was typed. */
@@ -169,7 +193,22 @@ int mistake(const char *what)
 }
 
 /* The values of the options that have no short form. */
-enum { HELP = 256, VERSION, READ0, PRINT0, HEADER, HEIGHT, NO_MOUSE };
+enum {
+	HELP = 256,
+	VERSION,
+	READ0,
+	PRINT0,
+	HEADER,
+	HEADER_LINES,
+	NTH,
+	WITH_NTH,
+	SELECT_1,
+	EXIT_0,
+	PRINT_QUERY,
+	ENTER_PICKS,
+	HEIGHT,
+	NO_MOUSE
+};
 
 /* Acts on the option c that getopt_long gave; returns 0 to go on, or
  * -1 - the status to end with, as parse_options. */
@@ -206,6 +245,46 @@ int take_option(int c, char **argv)
 		return 0;
 	case HEADER:
 		gl_options.header = *optarg ? optarg : NULL;
+		return 0;
+	case HEADER_LINES: {
+		char *end;
+		long n = strtol(optarg, &end, 10);
+
+		if (*optarg < '0' || *optarg > '9' || *end || n > INT_MAX)
+			return mistake("menu: the header lines are a number\n");
+		gl_options.header_lines = (int)n;
+		return 0;
+	}
+	case 'd':
+		if (!*optarg)
+			return mistake("menu: the delimiter is empty\n");
+		gl_options.delimiter = optarg;
+		return 0;
+	case NTH:
+	case WITH_NTH: {
+		menu_fields *list;
+
+		errno = 0;
+		list = fields_parse(optarg);
+
+		if (!list)
+			return mistake(errno == ENOMEM ? "menu: out of memory\n"
+					: "menu: a list of fields is like 1,3 or "
+					  "-1 or 2.. or ..2 or 2..4\n");
+		*(c == NTH ? &gl_options.nth : &gl_options.with_nth) = list;
+		return 0;
+	}
+	case SELECT_1:
+		gl_options.select_1 = 1;
+		return 0;
+	case EXIT_0:
+		gl_options.exit_0 = 1;
+		return 0;
+	case PRINT_QUERY:
+		gl_options.print_query = 1;
+		return 0;
+	case ENTER_PICKS:
+		gl_options.enter_picks = 1;
 		return 0;
 	case HEIGHT:
 		if (!height_of(optarg))
@@ -249,6 +328,14 @@ int parse_options(int argc, char **argv)
 		{"query", required_argument, NULL, 'q'},
 		{"filter", required_argument, NULL, 'f'},
 		{"header", required_argument, NULL, HEADER},
+		{"header-lines", required_argument, NULL, HEADER_LINES},
+		{"delimiter", required_argument, NULL, 'd'},
+		{"nth", required_argument, NULL, NTH},
+		{"with-nth", required_argument, NULL, WITH_NTH},
+		{"select-1", no_argument, NULL, SELECT_1},
+		{"exit-0", no_argument, NULL, EXIT_0},
+		{"print-query", no_argument, NULL, PRINT_QUERY},
+		{"enter-picks", no_argument, NULL, ENTER_PICKS},
 		{"height", required_argument, NULL, HEIGHT},
 		{"no-mouse", no_argument, NULL, NO_MOUSE},
 		{"cancel-status", required_argument, NULL, 'c'},

@@ -40,6 +40,24 @@ typedef struct menu_options {
 	const char *query;
 	const char *filter;
 	const char *header;
+	/* The fields of a word (--delimiter, --nth, --with-nth): delimiter
+	 * is the text between two fields, NULL for runs of blanks; nth lists
+	 * the fields the search looks at and with_nth those drawn, each
+	 * with no range for the whole word. header_lines (--header-lines)
+	 * is how many words of the input are the header's. */
+	const char *delimiter;
+	struct menu_fields *nth;
+	struct menu_fields *with_nth;
+	int header_lines;
+	/* --select-1 and --exit-0: the starting search decides, when it
+	 * shows one word or none, without a terminal; --print-query: the
+	 * search in force is written before the picked words. */
+	int select_1;
+	int exit_0;
+	int print_query;
+	/* --enter-picks: Enter ends the menu on the search line too, and
+	 * picks the word under the cursor when none is selected. */
+	int enter_picks;
 	/* --height: the menu draws in height rows (height_percent: that
 	 * per cent of the window's rows) below the cursor, inline; 0 for
 	 * the whole screen. */
@@ -74,6 +92,8 @@ int run_filter(void);
 /* Makes the elements of the count words, or, with no word and standard
  * input not a terminal, of the lines of standard input as far as its
  * first word (the rest comes through gl_input while the menu runs);
+ * the first --header-lines of them go to gl_header instead. Then, but
+ * for -f, makes the pick of --select-1 or --exit-0 (pick_at_once), and,
  * whenever standard input is not a terminal, puts the controlling
  * terminal on descriptor 0 for the keys. Returns -1 when the menu can
  * run; otherwise the status to end with, its message written on standard
@@ -99,6 +119,60 @@ int fill_screen_words(int want);
 
 /* Writes the message of a failed take_more_words on standard error. */
 void fail_words(void);
+
+/* Reads the whole input; then, when the search to start with shows
+ * exactly one word and --select-1 is given, writes it as Enter would
+ * and ends the process as finish(1) does; when it shows none and
+ * --exit-0 is given, returns 1. Returns -1 when the menu is to run;
+ * 1 with a message when reading fails. */
+int pick_at_once(void);
+
+/* ---- fields ---- */
+
+/* A LIST of fields: count ranges, each from field first to field last
+ * (1 the first field, -1 the last one, 0 an open end), in the order
+ * given; a field may be in more than one. */
+typedef struct menu_range {
+	int first;
+	int last;
+} menu_range;
+
+typedef struct menu_fields {
+	menu_range *ranges;
+	int count;
+} menu_fields;
+
+/* Makes the fields of the NUL-terminated list ("1,3", "-1", "2..",
+ * "..2", "2..4", ".."): a new record that lives until the process ends;
+ * NULL when list is not a list of fields, or memory runs out (errno
+ * ENOMEM). */
+menu_fields *fields_parse(const char *list);
+
+/* The fields that list names in the NUL-terminated text, as the options
+ * split it: with a delimiter, the texts between delimiters joined by it;
+ * with none, each field keeping the blanks before it, so that columns
+ * stay aligned, joined as they are. A new string that lives until the
+ * process ends; NULL when memory runs out. Neither may be NULL. */
+const char *fields_of(const char *text, const menu_fields *list);
+
+/* Makes what --nth and --with-nth ask of the elements from index from
+ * on: the text the search looks at and the text drawn, whose width
+ * becomes the element's. Returns 0; -1 with errno ENOMEM when memory
+ * runs out. Does nothing without those options. */
+int fields_take(int from);
+
+/* The NUL-terminated text of element i that the search looks at: its
+ * --nth fields without the blanks before them, or the whole word. */
+const char *search_text(int i);
+
+/* The NUL-terminated text drawn for element i: its --with-nth fields, or
+ * the whole word. Enter writes the whole word all the same. */
+const char *shown_text(int i);
+
+/* The header's words (--header-lines), as they are drawn, oldest first:
+ * gl_header_count of them, taken from the input before any element. */
+extern const char **gl_header;
+extern int gl_header_count;
 
 /* ---- the terminal ---- */
 
@@ -232,8 +306,9 @@ int frame_row(void);
  * columns of rows words each, in order; column left is the first on the
  * screen. status is 1 when the window's bottom row is the status row
  * (position, search line), which happens when the words do not all fit
- * in the whole window or when a search is on. top is 1 when the top row
- * is the header's, and the words start on the row below. too_small is 1
+ * in the whole window or when a search is on. top is the number of rows
+ * at the top that the header takes (--header's, then those of
+ * --header-lines), and the words start on the row below. too_small is 1
  * when the window cannot show one cut word. search holds search_length
  * bytes, the filter; editing is 1 while the search line takes the keys. */
 #define MENU_SEARCH_MAX 256
@@ -430,9 +505,10 @@ void view_search_clear(void);
 
 /* Acts on one key on the search line (view_any_key has had its turn):
  * bytes extend the search, Backspace takes back the last character,
- * Ctrl-U clears the search and Ctrl-W deletes its last word, Enter and the moving keys close the line and keep the search (a
- * moving key moves as well; with -s, Enter with a word shown picks it),
- * Escape clears the search and closes the line. */
+ * Ctrl-U clears the search and Ctrl-W deletes its last word, Enter and
+ * the moving keys close the line and keep the search (a
+ * moving key moves as well; with -s or --enter-picks, Enter acts as in
+ * the list as well), Escape clears the search and closes the line. */
 void view_search_key(enum menu_key k, const char *key);
 
 /* ---- time ---- */

@@ -21,9 +21,10 @@ int run_filter(void)
 	 * is the one under the cursor. */
 	for (int i = 0; i < gl_env.count; i++) {
 		menu_element *e = &gl_env.elements[i];
+		const char *text = search_text(i);
 
 		e->selected = (!gl_options.single || shown == 0) &&
-			      search_match(&search, e->text, (size_t)e->length);
+			      search_match(&search, text, strlen(text));
 		shown += e->selected;
 	}
 	search_free(&search);

@@ -42,7 +42,7 @@ void filter(bool narrowing)
 	for (int k = 0; k < from; k++) {
 		int i = narrowing && gl_view.shown ? gl_view.shown[k] : k;
 
-		if (search_holds(gl_env.elements[i].text))
+		if (search_holds(search_text(i)))
 			shown[n++] = i;
 	}
 	free(gl_view.shown);

@@ -77,6 +77,50 @@ bool new_chunk(void)
 	return true;
 }
 
+/* Adds a header line to gl_header: its text as drawn. */
+bool add_header(const char *line)
+{
+	const char **more = (const char **)realloc(
+		gl_header, sizeof *more * (size_t)(gl_header_count + 1));
+
+	if (!more) {
+		errno = ENOMEM;
+		return false;
+	}
+	gl_header = more;
+	if (gl_options.with_nth) {
+		line = fields_of(line, gl_options.with_nth);
+		if (!line)
+			return false;
+	}
+	gl_header[gl_header_count++] = line;
+	return true;
+}
+
+/* The first lines are the header's (--header-lines), as far as they are
+ * whole, or all of the rest. */
+bool take_header(bool all)
+{
+	while (gl_header_count < gl_options.header_lines && done < have) {
+		char *line = chunk + done;
+		char *end = (char *)memchr(line, gl_options.input_end,
+					   have - done);
+
+		if (!end && !all)
+			return true;
+		/* The byte kept free after the bytes read ends a last line
+		 * without its line end. */
+		if (!end)
+			end = chunk + have;
+		*end = '\0';
+		chunk_has_words = true;
+		done = (size_t)(end - chunk) + (end < chunk + have);
+		if (!add_header(line))
+			return false;
+	}
+	return true;
+}
+
 /* Makes elements of the whole lines read, or of all of the rest; only
  * the bytes from fresh on are new, so only they are searched for the
  * last line end, and a long line costs no more than its bytes. */
@@ -85,6 +129,10 @@ int make_words(bool all, size_t fresh)
 	size_t end = have;
 	int made;
 
+	if (!take_header(all))
+		return -1;
+	if (fresh < done)
+		fresh = done;
 	if (!all) {
 		char *last = fresh < have ? (char *)memrchr(chunk + fresh,
 							   gl_options.input_end,
@@ -96,7 +144,7 @@ int make_words(bool all, size_t fresh)
 	if (end == done)
 		return 0;
 	made = add_words(chunk + done, end - done, gl_options.input_end);
-	if (made < 0)
+	if (made < 0 || fields_take(gl_env.count - made) < 0)
 		return -1;
 	if (made > 0)
 		chunk_has_words = true;
@@ -168,12 +216,24 @@ int fill_screen_words(int want)
 int take_words(int count, char **words)
 {
 	bool from_terminal = isatty(0);
+	int status;
 
 	if (count > 0) {
-		setup_elements(count, words);
-		if (!gl_env.elements) {
-			put_text(2, "menu: out of memory\n");
-			return 1;
+		int header = count < gl_options.header_lines
+				     ? count
+				     : gl_options.header_lines;
+
+		for (int k = 0; k < header; k++)
+			if (!add_header(words[k])) {
+				fail_words();
+				return 1;
+			}
+		if (count > header) {
+			setup_elements(count - header, words + header);
+			if (!gl_env.elements || fields_take(0) < 0) {
+				put_text(2, "menu: out of memory\n");
+				return 1;
+			}
 		}
 	} else if (!from_terminal) {
 		gl_input = fcntl(0, F_DUPFD_CLOEXEC, 3);
@@ -199,8 +259,14 @@ int take_words(int count, char **words)
 		put_text(2, "menu: no word to choose from\n");
 		return 1;
 	}
-	/* A filter needs no terminal: it may run where there is none. */
-	if (!from_terminal && !gl_options.filter && !use_controlling_terminal()) {
+	/* A filter needs no terminal: it may run where there is none; nor
+	 * does a pick that the starting search makes. */
+	if (gl_options.filter)
+		return -1;
+	status = pick_at_once();
+	if (status >= 0)
+		return status;
+	if (!from_terminal && !use_controlling_terminal()) {
 		put_text(2, "menu: no controlling terminal\n");
 		return 1;
 	}

@@ -92,7 +92,7 @@ void view_draw_element(int i, bool cursor)
 
 	frame_goto(e->x, e->y);
 	frame_marks(cursor, e->selected);
-	frame_word(e->text, gl_view.cols - 1 - e->x);
+	frame_word(shown_text(i), gl_view.cols - 1 - e->x);
 }
 
 void view_go_to(int x, int y)
@@ -134,9 +134,13 @@ void view_draw(void)
 		return;
 	}
 	/* Cut to the window, all of it but its last column, as a word is. */
-	if (gl_view.top) {
+	if (gl_options.header) {
 		view_go_to(0, 0);
 		frame_word(gl_options.header, gl_view.cols - 1);
+	}
+	for (int k = 0; k < gl_header_count; k++) {
+		view_go_to(0, (gl_options.header != NULL) + k);
+		frame_word(gl_header[k], gl_view.cols - 1);
 	}
 	if (gl_view.nshown > 0) {
 		draw_columns();

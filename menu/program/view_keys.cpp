@@ -226,7 +226,8 @@ void view_mouse(int button, int x, int y)
 
 void view_key(enum menu_key k)
 {
-	if (k == KEY_ENTER && gl_options.single) {
+	if (k == KEY_ENTER && (gl_options.single ||
+			       (gl_options.enter_picks && gl_selected == 0))) {
 		/* One pick is the word under the cursor: with none shown,
 		 * there is nothing to pick yet. */
 		if (gl_view.too_small || gl_view.nshown == 0)

@@ -129,7 +129,7 @@ void view_lay_out(void)
 	ioctl(0, TIOCGWINSZ, &gl_env.win);
 	gl_view.rows = gl_rows.rows ? gl_rows.rows : gl_env.win.ws_row;
 	gl_view.cols = gl_env.win.ws_col;
-	gl_view.top = gl_options.header != NULL;
+	gl_view.top = (gl_options.header != NULL) + gl_header_count;
 	/* The words take the rows that the header leaves. */
 	rows = gl_view.rows - gl_view.top;
 	gl_view.status = gl_view.editing || gl_view.search_length > 0 ||

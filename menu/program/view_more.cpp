@@ -25,7 +25,7 @@ void add_shown(int from)
 		return;
 	gl_view.shown = more;
 	for (int i = from; i < gl_env.count; i++)
-		if (search_holds(gl_env.elements[i].text))
+		if (search_holds(search_text(i)))
 			more[gl_view.nshown++] = i;
 }
 

@@ -34,7 +34,7 @@ void view_search_key(enum menu_key k, const char *key)
 		close_line();
 		/* With one pick, Enter on the search line picks, as the
 		 * search is there to find the one word. */
-		if (gl_options.single && gl_view.nshown > 0)
+		if (gl_options.single || gl_options.enter_picks)
 			view_key(KEY_ENTER);
 		view_show();
 		return;

@@ -592,51 +592,12 @@ TEST_F(MenuPty, WidthsFollowTheLocale)
 
 // ---- long lists ----
 
-std::string numbered(int i)
-{
-	char w[16];
-	snprintf(w, sizeof w, "w%04d", i);
-	return w;
-}
-
-std::string numbered_lines(int n)
-{
-	std::string lines;
-	for (int i = 1; i <= n; i++)
-		lines += numbered(i) + "\n";
-	return lines;
-}
-
-// Whether the word at (x, y) is underlined exactly when it is the
-// cursor's.
-bool word_is(const toy_terminal &s, int x, int y, const std::string &word,
-	     bool cursor)
-{
-	auto c = s.cells.find({x, y});
-	return s.text_at(x, y) == word && c != s.cells.end() &&
-	       c->second.underline == cursor;
-}
-
-// Is the word at (x, y), underlined exactly when it is the cursor's?
-void expect_word(const toy_terminal &s, int x, int y, const std::string &word,
-		 bool cursor)
-{
-	EXPECT_EQ(s.text_at(x, y), word) << "at " << x << ", " << y;
-	auto c = s.cells.find({x, y});
-	ASSERT_NE(c, s.cells.end());
-	EXPECT_EQ(c->second.underline, cursor) << word;
-}
-
 // 3,000 words of 5 columns in 80x24: 23 rows of words and the status row;
 // columns 10 apart, 8 on the screen; the position of the cursor's word
 // right-aligned on the bottom row, its last column empty.
 TEST_F(MenuPty, LongListFromAPipeScrollsToItsLastWord)
 {
-	const std::string input = numbered_lines(3000);
-	options o;
-	o.input = input.c_str();
-	start({}, o);
-	ASSERT_TRUE(wait_for(cup(70, 23) + "   1/3000"));
+	ASSERT_NO_FATAL_FAILURE(start_numbered(3000));
 	toy_terminal s = shows();
 	for (int c = 0; c < 8; c++)
 		for (int r = 0; r < 23; r++)
@@ -721,11 +682,7 @@ TEST_F(MenuPty, WordsAreShownAsTheyCome)
 // where the one before left the cursor.
 TEST_F(MenuPty, PageKeysMoveByAScreenAndHomeAndEndToTheEnds)
 {
-	const std::string input = numbered_lines(3000);
-	options o;
-	o.input = input.c_str();
-	start({}, o);
-	ASSERT_TRUE(wait_for(cup(70, 23) + "   1/3000"));
+	ASSERT_NO_FATAL_FAILURE(start_numbered(3000));
 	const struct {
 		const char *name;
 		std::string keys;
@@ -766,11 +723,7 @@ TEST_F(MenuPty, PageKeysMoveByAScreenAndHomeAndEndToTheEnds)
 // started or ended but the cursor's.
 TEST_F(MenuPty, MovesDrawOnlyWhatChanges)
 {
-	const std::string input = numbered_lines(3000);
-	options o;
-	o.input = input.c_str();
-	start({}, o);
-	ASSERT_TRUE(wait_for(cup(70, 23) + "   1/3000"));
+	ASSERT_NO_FATAL_FAILURE(start_numbered(3000));
 	size_t from = screen.size();
 	ASSERT_NO_FATAL_FAILURE(key("\x1b[C", "  24/3000"));
 	EXPECT_EQ(screen.substr(from), cup(0, 0) + "w0001" + cup(10, 0) + US +
@@ -801,11 +754,7 @@ TEST_F(MenuPty, MovesDrawOnlyWhatChanges)
 // the screen: 10 rows and 40 columns hold 9 rows of words in 4 columns.
 TEST_F(MenuPty, ResizeKeepsTheCursorsWordOnScreen)
 {
-	const std::string input = numbered_lines(3000);
-	options o;
-	o.input = input.c_str();
-	start({}, o);
-	ASSERT_TRUE(wait_for(cup(70, 23) + "   1/3000"));
+	ASSERT_NO_FATAL_FAILURE(start_numbered(3000));
 	ASSERT_NO_FATAL_FAILURE(type_until("\x1b[F\x1b[A ", [](const toy_terminal &t) {
 		auto picked = t.cells.find({70, 8});
 		return t.text_at(70, 23) == "3000/3000" &&
@@ -1296,17 +1245,6 @@ TEST_F(MenuPty, AlternateScreenIsLeftWhileStopped)
 
 // ---- the keys of a daily user ----
 
-// The text of the status row (the bottom row of rows), all its cells.
-std::string status_row(const toy_terminal &t, int rows, int cols)
-{
-	std::string row;
-	for (int x = 0; x < cols; x++) {
-		auto c = t.cells.find({x, rows - 1});
-		row += c == t.cells.end() ? ' ' : c->second.c;
-	}
-	return row;
-}
-
 // -s: Enter writes the word under the cursor in the output form in
 // force, and nothing else selects; on the search line Enter picks too.
 TEST_F(MenuPty, SinglePickWritesTheWordUnderTheCursor)
@@ -1452,12 +1390,9 @@ TEST_F(MenuPty, TabCtrlNCtrlPAndEscapeAfterASearch)
 // selected, shown or not. 60 words in 6 rows: the status row is on.
 TEST_F(MenuPty, KeysOfManyAtOnceAndTheCount)
 {
-	const std::string input = numbered_lines(60);
 	options o;
-	o.input = input.c_str();
 	o.rows = 6;
-	start({"-n"}, o);
-	ASSERT_TRUE(wait_for(cup(74, 5) + " 1/60"));
+	ASSERT_NO_FATAL_FAILURE(start_numbered(60, {"-n"}, o));
 	const struct {
 		const char *name;
 		std::string keys;
@@ -1664,11 +1599,7 @@ TEST_F(MenuPty, SearchLineHoldsItsBytesAndNoMore)
 // PageUp on the first screen goes to the first column, in the same row.
 TEST_F(MenuPty, PageUpOnTheFirstScreenKeepsTheRow)
 {
-	const std::string input = numbered_lines(3000);
-	options o;
-	o.input = input.c_str();
-	start({}, o);
-	ASSERT_TRUE(wait_for(cup(70, 23) + "   1/3000"));
+	ASSERT_NO_FATAL_FAILURE(start_numbered(3000));
 	const struct {
 		std::string keys;
 		int word, x, y;

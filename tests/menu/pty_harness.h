@@ -103,7 +103,7 @@ const std::string ENDS = "\x1b[27m\x1b[24m";
 
 // The end of a whole layout by the program: the last element (without
 // a mark), then the cursor element once more, at (x, y).
-std::string layout_end(const std::string &last, int x, int y,
+[[maybe_unused]] std::string layout_end(const std::string &last, int x, int y,
 		       const std::string &cursor_word)
 {
 	return last + cup(x, y) + US + cursor_word + ENDS;
@@ -201,11 +201,62 @@ bool compile_terminfo(const char *dir, const char *source)
 	return at;
 }
 
+// The numbered words of a long list: w0001, w0002...
+[[maybe_unused]] std::string numbered(int i)
+{
+	char w[16];
+	snprintf(w, sizeof w, "w%04d", i);
+	return w;
+}
+
+[[maybe_unused]] std::string numbered_lines(int n)
+{
+	std::string lines;
+	for (int i = 1; i <= n; i++)
+		lines += numbered(i) + "\n";
+	return lines;
+}
+
+// Whether the word at (x, y) is underlined exactly when it is the
+// cursor's.
+[[maybe_unused]] bool word_is(const toy_terminal &s, int x, int y, const std::string &word,
+	     bool cursor)
+{
+	auto c = s.cells.find({x, y});
+	return s.text_at(x, y) == word && c != s.cells.end() &&
+	       c->second.underline == cursor;
+}
+
+// Is the word at (x, y), underlined exactly when it is the cursor's?
+[[maybe_unused]] void expect_word(const toy_terminal &s, int x, int y, const std::string &word,
+		 bool cursor)
+{
+	EXPECT_EQ(s.text_at(x, y), word) << "at " << x << ", " << y;
+	auto c = s.cells.find({x, y});
+	ASSERT_NE(c, s.cells.end());
+	EXPECT_EQ(c->second.underline, cursor) << word;
+}
+
+// The text of the status row (the bottom row of rows), all its cells.
+[[maybe_unused]] std::string status_row(const toy_terminal &t, int rows,
+					int cols)
+{
+	std::string row;
+	for (int x = 0; x < cols; x++) {
+		auto c = t.cells.find({x, rows - 1});
+		row += c == t.cells.end() ? ' ' : c->second.c;
+	}
+	return row;
+}
+
 struct options {
 	const char *term = "menutest"; // nullptr: TERM unset
 	unsigned short rows = 24;
 	unsigned short cols = 80;
 	bool ctty = true; // the terminal becomes the menu's controlling one
+	// With ctty false: a session of its own, without any controlling
+	// terminal.
+	bool no_terminal = false;
 	// Standard input is a pipe holding these bytes, and the terminal is
 	// only the controlling one.
 	const char *input = nullptr;
@@ -217,6 +268,15 @@ struct options {
 	// its own, the terminal's foreground one, whose parent is in the
 	// same session, as job control needs.
 	bool job = false;
+	// Another program in the menu's place (a shell that runs it), its
+	// path; the arguments follow it as they follow the menu.
+	const char *program = nullptr;
+	// NAME=VALUE settings added to (or replacing) the environment.
+	std::vector<std::string> env = {};
+	const char *cwd = nullptr; // the folder it starts in
+	// Standard output and error are the terminal as well, as for a
+	// shell that the user types in.
+	bool terminal_output = false;
 	// Input flags set and cleared on the terminal before the menu
 	// starts (as a shell's key binding leaves them: -icrnl).
 	tcflag_t iflag_set = 0;
@@ -326,6 +386,11 @@ protected:
 			std::string v = *e;
 			if (o.locale && (!v.rfind("LANG=", 0) || !v.rfind("LC_", 0)))
 				continue;
+			bool replaced = false;
+			for (const auto &set : o.env)
+				replaced |= !v.rfind(set.substr(0, set.find('=') + 1), 0);
+			if (replaced)
+				continue;
 			if (v.rfind("TERM=", 0) && v.rfind("TERMINFO", 0) &&
 			    v.rfind("TERMCAP=", 0))
 				env.push_back(v);
@@ -335,12 +400,14 @@ protected:
 		env.push_back("TERMINFO=" + terminfo_dir);
 		if (o.term)
 			env.push_back(std::string("TERM=") + o.term);
+		env.insert(env.end(), o.env.begin(), o.env.end());
+		const char *program = o.program ? o.program : MENU_BIN;
 		std::vector<char *> envp, argv;
 		for (auto &v : env)
 			envp.push_back(&v[0]);
 		envp.push_back(nullptr);
 		std::vector<std::string> args = words;
-		args.insert(args.begin(), MENU_BIN);
+		args.insert(args.begin(), program);
 		for (auto &a : args)
 			argv.push_back(&a[0]);
 		argv.push_back(nullptr);
@@ -349,9 +416,13 @@ protected:
 		ASSERT_GE(pid, 0);
 		if (pid == 0) {
 			as_started_by_a_shell();
+			if (o.cwd && chdir(o.cwd) != 0)
+				_exit(127);
 			if (o.ctty) {
 				setsid();
 				ioctl(slave, TIOCSCTTY, 0);
+			} else if (o.no_terminal) {
+				setsid();
 			}
 			dup2(o.input ? in[0] : slave, 0);
 			if (o.output) {
@@ -361,6 +432,10 @@ protected:
 				dup2(out[1], 1);
 			}
 			dup2(err[1], 2);
+			if (o.terminal_output) {
+				dup2(slave, 1);
+				dup2(slave, 2);
+			}
 			if (o.job) {
 				pid_t job = fork();
 				if (job == 0) {
@@ -370,7 +445,7 @@ protected:
 					signal(SIGTTOU, SIG_DFL);
 					close(slave);
 					close(master);
-					execve(MENU_BIN, argv.data(), envp.data());
+					execve(program, argv.data(), envp.data());
 					_exit(127);
 				}
 				close(master);
@@ -384,7 +459,7 @@ protected:
 			}
 			close(slave);
 			close(master);
-			execve(MENU_BIN, argv.data(), envp.data());
+			execve(program, argv.data(), envp.data());
 			_exit(127);
 		}
 		close(out[1]);
@@ -523,6 +598,23 @@ protected:
 	}
 
 	long long bytes_read() { return io_count("rchar"); }
+
+	// The menu on the first n numbered words from a pipe, too many for
+	// one screen, after args and with o (its input set here); waits
+	// for the first screen, whose status row tells the cursor's place
+	// at the right.
+	void start_numbered(int n, std::vector<std::string> args = {},
+			    options o = {})
+	{
+		const std::string input = numbered_lines(n);
+		std::string place = std::to_string(n);
+
+		place = std::string(place.size() - 1, ' ') + "1/" + place;
+		o.input = input.c_str();
+		ASSERT_NO_FATAL_FAILURE(start(args, o));
+		ASSERT_TRUE(wait_for(cup(o.cols - 1 - (int)place.size(),
+					 o.rows - 1) + place));
+	}
 
 	// Types keys and waits until the menu has read them all (or ended),
 	// reading what it draws meanwhile.
