@@ -256,8 +256,10 @@ int main(int argc, char **argv)
 	fd = activated_listener();
 	if (fd < 0) {
 		if (o.port < 0)
-			bad_command_line();
-		fd = open_listener(o.port);
+			bad_command_line("no port given, and no socket handed "
+					 "over", NULL, NULL, NULL);
+		fd = open_listener(o.port, o.listen_on.ss_family ?
+						   &o.listen_on : NULL);
 	}
 	/* The listener never blocks in accept: it waits in listener_wait,
 	 * where a stop reaches it. A handed socket may be either already. */

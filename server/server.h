@@ -119,6 +119,17 @@ struct session_out {
 /* Writes msg (in one write) and ends the process with status 1. */
 void error_func(const char *msg);
 
+/* Writes "server: " and the texts a, b, c and d (each NULL for none) as
+ * one line to standard error, in one write; a line longer than 1 kB is
+ * cut. Safe in a signal handler. */
+void tell_error(const char *a, const char *b, const char *c, const char *d);
+
+/* A failure to start: writes line, the log's own (as error_func), and
+ * "server: WHAT: REASON" on standard error, REASON the text of err
+ * (left out with its colon when err is 0); ends with status 1. */
+__attribute__((noreturn)) void start_failure(const char *line,
+					    const char *what, int err);
+
 /* SIGINT, SIGTERM or SIGHUP in the listener: records the first of them
  * in gl_stop. The listener's loop, which sees it as soon as the handler
  * returns, stops the server (end_listener), whose last line is "Exiting
@@ -135,13 +146,21 @@ void exit_server_cliet(int sig);
  * leaving errno as it found it. */
 void reap_sessions(int sig);
 
-/* Opens the listening socket at port on every IPv6 and IPv4 address of
- * the host (IPv4 alone where the host has no IPv6), stores it in
- * gl_env[GL_LISTENER] and returns it. The port can be taken again at once
- * after a server on it has ended, but never while a socket listens on it.
- * On failure ends the process through error_func with the matching
- * message. */
-int open_listener(int port);
+/* Opens the listening socket at port on address, or, when address is
+ * NULL, on every IPv6 and IPv4 address of the host (IPv4 alone where the
+ * host has no IPv6); stores it in gl_env[GL_LISTENER] and returns it. An
+ * IPv6 address is that address alone, never IPv4 peers too. The port can
+ * be taken again at once after a server on it has ended, but never while
+ * a socket listens on it. On failure ends the process through
+ * start_failure with the log's matching line ("Cannot bind socket.\n")
+ * and the system's reason. */
+int open_listener(int port, const struct sockaddr_storage *address);
+
+/* Reads the len bytes at text as one IPv4 address in dotted decimal or
+ * one IPv6 address, bare or in brackets ("[::1]"), into addr (port 0).
+ * Returns 0, or -1 for any other text (NULL included), addr then all
+ * zero. */
+int read_address(const char *text, int len, struct sockaddr_storage *addr);
 
 /* Accepts the next connection on fd and returns it, its peer's address
  * in *peer. What a peer or the network causes is retried, so that no peer
@@ -445,6 +464,8 @@ struct server_options {
 	int json;		/* -j: the log as JSON Lines */
 	int proxy;		/* --proxy-protocol */
 	int port;		/* the PORT argument; -1 when none was given */
+	struct sockaddr_storage listen_on;	/* --listen; family 0 for
+						 * every address */
 	struct proxy_net proxy_from[PROXY_FROM_MAX];	/* --proxy-from */
 	int proxy_from_count;	/* 0: every peer is served */
 };
@@ -454,9 +475,14 @@ struct server_options {
  * through bad_command_line. */
 void server_options(int argc, char **argv, struct server_options *o);
 
-/* Writes the usage line that a command line the server cannot serve gets,
- * and ends the process with status 1. */
-void bad_command_line(void);
+/* A command line the server cannot serve: writes why on standard error
+ * (tell_error of a, b, c and d), the log's usage line ("Invalid Input:
+ * ./server [port]") on standard output, and ends the process with status
+ * 1. */
+__attribute__((noreturn)) void bad_command_line(const char *a,
+					       const char *b,
+					       const char *c,
+					       const char *d);
 
 /* Whether the peer may be served under o's --proxy-from networks: always
  * when there are none. */
