@@ -130,11 +130,31 @@ void tell_error(const char *a, const char *b, const char *c, const char *d);
 __attribute__((noreturn)) void start_failure(const char *line,
 					    const char *what, int err);
 
-/* SIGINT, SIGTERM or SIGHUP in the listener: records the first of them
- * in gl_stop. The listener's loop, which sees it as soon as the handler
+/* SIGINT or SIGTERM in the listener: records the first of them in
+ * gl_stop. The listener's loop, which sees it as soon as the handler
  * returns, stops the server (end_listener), whose last line is "Exiting
  * Server.\n". In a session (gl_in_session) it is session_signal. */
 void exit_server(int sig);
+
+/*
+ * The listener's other signals, one meaning each:
+ *   SIGHUP   reload: the program file is run again in this process,
+ *            keeping the listening socket and every session
+ *            (reload_listener)
+ *   SIGQUIT  graceful stop: no new connection; the sessions end as
+ *            their users leave (drain_listener)
+ *   SIGUSR1  the log file (--log) is opened again (reopen_log)
+ * listener_signal records the request in gl_asked (a bit a signal) for
+ * the listener's loop; in a session it does nothing, so that a signal to
+ * the whole process group leaves the sessions alone.
+ */
+enum {
+	ASK_RELOAD = 1,
+	ASK_GRACEFUL = 2,
+	ASK_REOPEN = 4
+};
+extern volatile sig_atomic_t gl_asked;
+void listener_signal(int sig);
 
 /* Ends a session at once: closes both descriptors of gl_env, writes
  * nothing and ends with status 1. For a session whose listener is gone
@@ -583,6 +603,61 @@ extern struct session_table gl_sessions;
 /* 1 in a session process: the stop handler (exit_server) then ends the
  * session (session_signal) instead of the listener. */
 extern volatile sig_atomic_t gl_in_session;
+
+/* What the listener keeps of its start for a reload: the path of its own
+ * program file (read from /proc/self/exe when it started, so that a
+ * binary installed over it since is what runs next) and a copy of its
+ * arguments, which a process title may overwrite. path is NULL when it
+ * could not be read. */
+struct listener_image {
+	char *path;
+	char **argv;
+};
+extern struct listener_image gl_image;
+
+/* Fills gl_image from argv (argc elements and the NULL after them). */
+void keep_image(int argc, char **argv);
+
+/* The variable that hands a reloaded listener what it takes over:
+ * "LISTENER:TABLE:METRICS", three descriptor numbers (-1 for none). */
+#define RELOAD_VARIABLE "CHATKIT_RELOAD"
+
+/* The descriptors a reloaded listener takes over, -1 for none. */
+struct handed_state {
+	int listener;
+	int table;
+	int metrics;
+};
+
+/* Reads RELOAD_VARIABLE, and removes it from the environment. Returns 1
+ * with *st filled when this process is a reloaded listener (the
+ * variable holds three numbers and the listener's is a listening
+ * socket), 0 otherwise. */
+int handed_state(struct handed_state *st);
+
+/* Takes over the shared area on descriptor fd (made by table_open in an
+ * earlier image of this process). Returns 0, or -1 when it is not an
+ * area of this layout, which is then left alone. */
+int table_adopt(int fd);
+
+/* Runs gl_image again in this process: every descriptor of st stays
+ * open across the exec and is named in RELOAD_VARIABLE; what the old
+ * image counted and has not logged is logged first. Returns only when the
+ * exec failed, having logged why ("Cannot reload: REASON." or a JSON
+ * entry of kind "reload" with "error"); the listener goes on serving. */
+void reload_listener(const struct handed_state *st);
+
+/* The one entry of a reload, written by the new image once it has taken
+ * everything over: plain "Server reloaded.", or JSON of kind "reload"
+ * with the sessions taken over; with taken 0 the sessions could not be
+ * (an image of another layout), which the entry says. */
+void log_reload(int taken);
+
+/* The graceful stop: closes the listening socket at once, waits while
+ * the sessions end by themselves (serving nothing but the metrics, and a
+ * stop, which ends them as end_listener does), then writes "Exiting
+ * Server.\n" and ends with status 0. Never returns. */
+__attribute__((noreturn)) void drain_listener(void);
 
 /* The signal that asked the listener to stop, 0 while none has. */
 extern volatile sig_atomic_t gl_stop;

@@ -5,6 +5,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 #include <fcntl.h>
@@ -318,19 +319,246 @@ TEST_F(DaemonTest, StopLeavesDeparturesThenTheLastLine)
 	EXPECT_EQ(log.substr(log.size() - last.size()), last) << log;
 }
 
-/* A SIGHUP ignored when the server started (nohup) stays ignored. */
+/* A SIGHUP ignored when the server started (nohup) stays ignored: no
+ * reload, no stop. */
 TEST_F(DaemonTest, IgnoredHangupStaysIgnored)
 {
 	server_start how;
 
 	how.path = "/bin/sh";
-	how.before = { "-c", "trap '' HUP; exec \"$0\" \"$@\"", SERVER_BIN };
+	how.before = { "-c", "trap '' HUP; exec \"$0\" \"$@\"", SERVER_BIN,
+		       "-j" };
 	how.leak_checks = false;
 	ASSERT_TRUE(start_server_as(&srv, how));
+	int a = user("a");
+	ASSERT_GE(a, 0);
 	kill(srv.pid, SIGHUP);
-	ASSERT_GE(user("a"), 0);
+	ASSERT_GE(user("b"), 0);
+	ASSERT_TRUE(send_frame(a, "still\n"));
+	ASSERT_EQ(recv_n(a, 3, WAIT), "ACK");
 	EXPECT_EQ(waitpid(srv.pid, NULL, WNOHANG), 0);
 	EXPECT_TRUE(exited_with(stop(SIGTERM), 0));
+	EXPECT_EQ(count(read_file(srv.log), "\"kind\":\"reload\""), 0);
+}
+
+/*
+ * SIGHUP runs the program again in the same process: the port stays
+ * open (users who connect meanwhile wait in its queue and are served),
+ * the sessions go on being acknowledged and logged, and the new image
+ * counts them against the limits, reaps them and ends them at the stop
+ * as its own. Each reload is one entry; a second one works as the first.
+ */
+TEST_F(DaemonTest, ReloadKeepsTheSocketAndEverySession)
+{
+	ASSERT_TRUE(start({ "-j", "--max-sessions=4" }));
+	int a = user("a");
+	int b = user("b");
+	ASSERT_GE(a, 0);
+	ASSERT_GE(b, 0);
+	std::set<std::string> before = open_fds(srv.pid);
+	ASSERT_EQ(kill(srv.pid, SIGHUP), 0);
+	/* Not waiting for the reload: the queue holds the connection. */
+	int c = user("c");
+	ASSERT_GE(c, 0);
+	std::string reloaded = "\"kind\":\"reload\",\"pid\":" +
+			       std::to_string(srv.pid) +
+			       ",\"text\":\"Server reloaded.\",\"sessions\":";
+	ASSERT_NE(wait_file_has(srv.log, reloaded, WAIT).find(reloaded),
+		  std::string::npos);
+	for (int fd : { a, b, c }) {
+		ASSERT_TRUE(send_frame(fd, "after\n"));
+		EXPECT_EQ(recv_n(fd, 3, WAIT), "ACK");
+	}
+	ASSERT_GE(user("d"), 0);
+	int over = join();
+	EXPECT_TRUE(turned_away(over));
+	EXPECT_NE(wait_file_has(srv.log, "\"limit\":\"max-sessions\",\"max\":4}",
+				WAIT)
+			  .find("\"limit\":\"max-sessions\",\"max\":4}"),
+		  std::string::npos);
+	ASSERT_TRUE(send_frame(a, "/exit\n"));
+	EXPECT_TRUE(turned_away(a));
+	EXPECT_TRUE(sessions_are(3));
+	EXPECT_EQ(open_fds(srv.pid), before);
+
+	ASSERT_EQ(kill(srv.pid, SIGHUP), 0);
+	long long end = now_ms() + WAIT;
+	while (count(read_file(srv.log), reloaded) < 2 && now_ms() < end)
+		usleep(2000);
+	std::string twice = read_file(srv.log);
+	ASSERT_EQ(count(twice, reloaded), 2);
+	EXPECT_EQ(twice.compare(twice.rfind(reloaded) + reloaded.size(), 2, "3}"),
+		  0);
+	ASSERT_TRUE(send_frame(b, "again\n"));
+	EXPECT_EQ(recv_n(b, 3, WAIT), "ACK");
+	EXPECT_TRUE(exited_with(stop(SIGTERM), 0));
+	EXPECT_TRUE(wait_group_gone(srv.pid, WAIT));
+	std::string log = read_file(srv.log);
+	for (const char *name : { "b", "c", "d" })
+		EXPECT_NE(log.find("\"name\":\"" + std::string(name) +
+				   "\",\"reason\":\"stopped\"}\n"),
+			  std::string::npos)
+			<< name;
+	EXPECT_EQ(count(log, "\"text\":\"after\\n\""), 3) << log;
+	const std::string last = "\"text\":\"Exiting Server.\"}\n";
+	EXPECT_EQ(log.substr(log.size() - last.size()), last) << log;
+}
+
+/* A copy of the server in a directory of its own, which a test may
+ * replace or remove; removed with it. */
+struct program_copy {
+	std::string dir;
+	std::string path;
+
+	program_copy()
+	{
+		char name[] = "/tmp/chat-program-XXXXXX";
+
+		dir = mkdtemp(name) ? name : "";
+		path = dir + "/server";
+		std::string bytes = read_file(SERVER_BIN);
+		int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0755);
+
+		if (fd >= 0) {
+			if (write(fd, bytes.data(), bytes.size()) !=
+			    (ssize_t)bytes.size())
+				path = "";
+			close(fd);
+		}
+	}
+
+	/* Puts text in place of the program, as an installer does: a new
+	 * file renamed over the old one. */
+	bool replace(const std::string &text)
+	{
+		std::string next = dir + "/next";
+		int fd = open(next.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0755);
+
+		if (fd < 0)
+			return false;
+		bool ok = write(fd, text.data(), text.size()) == (ssize_t)text.size();
+		close(fd);
+		return ok && rename(next.c_str(), path.c_str()) == 0;
+	}
+
+	~program_copy()
+	{
+		unlink(path.c_str());
+		unlink((dir + "/args").c_str());
+		rmdir(dir.c_str());
+	}
+};
+
+/* A reload runs the program file as it is now: one installed over the
+ * running one takes over, with the same arguments, and the session of the
+ * old one goes on under it. */
+TEST_F(DaemonTest, ReloadRunsTheProgramInstalledSince)
+{
+	program_copy program;
+	server_start how;
+
+	ASSERT_FALSE(program.path.empty());
+	how.path = program.path;
+	how.before = { "-j", "--max-per-address=5" };
+	how.leak_checks = false;
+	ASSERT_TRUE(start_server_as(&srv, how));
+	int a = user("a");
+	ASSERT_GE(a, 0);
+	std::string args = program.dir + "/args";
+	ASSERT_TRUE(program.replace("#!/bin/sh\necho \"$@\" > " + args +
+				    "\nexec " SERVER_BIN " \"$@\"\n"));
+	ASSERT_EQ(kill(srv.pid, SIGHUP), 0);
+	EXPECT_EQ(wait_file(args, "-j --max-per-address=5 " +
+					  std::to_string(srv.port) + "\n",
+			    WAIT),
+		  "-j --max-per-address=5 " + std::to_string(srv.port) + "\n");
+	EXPECT_NE(wait_file_has(srv.log, "\"sessions\":1}", WAIT)
+			  .find("\"kind\":\"reload\""),
+		  std::string::npos);
+	ASSERT_TRUE(send_frame(a, "after\n"));
+	EXPECT_EQ(recv_n(a, 3, WAIT), "ACK");
+	EXPECT_GE(user("b"), 0);
+	EXPECT_TRUE(exited_with(stop(SIGTERM), 0));
+	EXPECT_NE(read_file(srv.log).find("\"name\":\"a\",\"reason\":\"stopped\""),
+		  std::string::npos);
+}
+
+/* A reload whose program cannot be run leaves the old listener serving,
+ * its sessions too, and says why in the log. */
+TEST_F(DaemonTest, FailedReloadKeepsServing)
+{
+	program_copy program;
+	server_start how;
+
+	ASSERT_FALSE(program.path.empty());
+	how.path = program.path;
+	how.leak_checks = false;
+	ASSERT_TRUE(start_server_as(&srv, how));
+	int a = user("a");
+	ASSERT_GE(a, 0);
+	ASSERT_EQ(unlink(program.path.c_str()), 0);
+	ASSERT_EQ(kill(srv.pid, SIGHUP), 0);
+	const std::string why = "Cannot reload: No such file or directory.\n";
+	EXPECT_NE(wait_file_has(srv.log, why, WAIT).find(why), std::string::npos);
+	ASSERT_TRUE(send_frame(a, "after\n"));
+	EXPECT_EQ(recv_n(a, 3, WAIT), "ACK");
+	EXPECT_GE(user("b"), 0);
+	EXPECT_TRUE(exited_with(stop(SIGTERM), 0));
+	EXPECT_EQ(read_file(srv.log), "***a connected.\na: hi\n" + why +
+					      "a: after\n***b connected.\n"
+					      "b: hi\nExiting Server.\n");
+}
+
+/*
+ * SIGQUIT, to the listener or the whole group (Ctrl-\\): the port
+ * closes at once, the sessions go on until each user leaves, and the
+ * last line comes after the last of them; status 0. A stop meanwhile
+ * ends the rest at once.
+ */
+TEST_F(DaemonTest, GracefulStop)
+{
+	for (bool group : { false, true }) {
+		ASSERT_TRUE(start({ "-j" }));
+		int a = user("a");
+		int b = user("b");
+		ASSERT_GE(a, 0);
+		ASSERT_GE(b, 0);
+		ASSERT_EQ(kill(group ? -srv.pid : srv.pid, SIGQUIT), 0);
+		long long end = now_ms() + WAIT;
+		while (is_listening(srv.pid, srv.port) && now_ms() < end)
+			usleep(2000);
+		EXPECT_FALSE(is_listening(srv.pid, srv.port)) << group;
+		EXPECT_EQ(connect_to(srv.port, 1000), -1) << group;
+		ASSERT_TRUE(send_frame(a, "still here\n"));
+		EXPECT_EQ(recv_n(a, 3, WAIT), "ACK") << group;
+		ASSERT_TRUE(send_frame(a, "/exit\n"));
+		EXPECT_TRUE(turned_away(a));
+		EXPECT_TRUE(sessions_are(1)) << group;
+		EXPECT_EQ(waitpid(srv.pid, NULL, WNOHANG), 0) << group;
+		EXPECT_EQ(count(read_file(srv.log), "Exiting Server."), 0);
+		ASSERT_TRUE(send_frame(b, "/exit\n"));
+		EXPECT_TRUE(exited_with(wait_exit(srv.pid, WAIT), 0)) << group;
+		std::string log = read_file(srv.log);
+		const std::string last = "\"text\":\"Exiting Server.\"}\n";
+		EXPECT_EQ(log.substr(log.size() - last.size()), last) << log;
+		EXPECT_NE(log.find("\"kind\":\"exit\",\"pid\""), std::string::npos);
+		EXPECT_EQ(count(log, "\"kind\":\"exit\""), 2) << log;
+		EXPECT_NE(log.find("\"text\":\"still here\\n\""), std::string::npos);
+		remove_server_files(&srv);
+	}
+
+	ASSERT_TRUE(start({ "-j" }));
+	ASSERT_GE(user("c"), 0);
+	ASSERT_EQ(kill(srv.pid, SIGQUIT), 0);
+	long long end = now_ms() + WAIT;
+	while (is_listening(srv.pid, srv.port) && now_ms() < end)
+		usleep(2000);
+	EXPECT_TRUE(exited_with(stop(SIGTERM), 0));
+	std::string log = read_file(srv.log);
+	EXPECT_NE(log.find("\"name\":\"c\",\"reason\":\"stopped\"}"),
+		  std::string::npos)
+		<< log;
+	EXPECT_EQ(count(log, "Exiting Server."), 1) << log;
 }
 
 /* The log's reader goes away: the server stops with status 1 (never by

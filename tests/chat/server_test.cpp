@@ -977,14 +977,14 @@ TEST_F(StartTest, RestartRightAfterSession)
  * and sessions that are being forked: "Exiting Server." is written once, by
  * the listener alone, and a session made just as the listener ends must
  * notice that it has none any more. An interrupt is typed (sent to the
- * whole group); SIGTERM and SIGHUP are sent to the listener alone. The
+ * whole group); SIGTERM is sent to the listener alone. The
  * moment of the stop falls differently in each round. */
 TEST_F(StartTest, StopWhileConnectionsOpen)
 {
 	const struct {
 		bool group;
 		int sig;
-	} stops[] = { { true, SIGINT }, { false, SIGTERM }, { false, SIGHUP } };
+	} stops[] = { { true, SIGINT }, { false, SIGTERM } };
 
 	for (const auto &stop : stops) {
 		for (int round = 0; round < 5; round++) {
@@ -1180,12 +1180,11 @@ TEST_P(StopTest, ListenerAloneEndsEverySession)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signal, StopTest,
-			 ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+			 ::testing::Values(SIGTERM, SIGINT),
 			 [](const ::testing::TestParamInfo<int> &info) {
 				 return std::string(info.param == SIGTERM ?
 								    "SIGTERM" :
-						    info.param == SIGHUP ? "SIGHUP" :
-									   "SIGINT");
+								    "SIGINT");
 			 });
 
 /* Starts path with args, its standard input on /dev/null, its standard

@@ -154,6 +154,12 @@ done
 for f in chatkit-server.service chatkit-server-standalone.service; do
 	grep -q "^ExecStart=$prefix/$bindir/server " "$units/$f" ||
 		bad "$f does not run $prefix/$bindir/server"
+	# A reload is SIGHUP to the server, which keeps its sessions; a
+	# failure starts it again.
+	grep -qx 'ExecReload=/bin/kill -HUP $MAINPID' "$units/$f" ||
+		bad "$f does not reload with SIGHUP"
+	grep -qx 'Restart=on-failure' "$units/$f" ||
+		bad "$f is not started again after a failure"
 done
 if command -v systemd-analyze >/dev/null; then
 	said=$(systemd-analyze verify --man=no "$units/chatkit-server.socket" \
