@@ -16,6 +16,10 @@ void drain_listener(void)
 		if (gl_stop)
 			end_listener("Exiting Server.\n",
 				     gl_stop == SIGTERM ? 0 : 1);
+		if (gl_asked & ASK_REOPEN) {
+			gl_asked &= ~ASK_REOPEN;
+			reopen_log();
+		}
 		listener_wait(-1, -1);
 	}
 	flush_refusals();

@@ -93,6 +93,18 @@ void append_to_log(void)
 		fcntl(1, F_SETFL, flags | O_APPEND);
 }
 
+/* "cannot open the log PATH", for standard error. */
+const char *log_failure(const char *path)
+{
+	static struct session_out out;
+
+	line_start(&out, out.short_line, SESSION_SHORT_SIZE);
+	line_add(&out, "cannot open the log ");
+	line_add(&out, path);
+	out.line[out.len < SESSION_SHORT_SIZE ? out.len : SESSION_SHORT_SIZE - 1] = '\0';
+	return out.line;
+}
+
 /* The listener's process id, known to every session. */
 pid_t listener_pid;
 
@@ -159,6 +171,8 @@ void answer(int fd)
 	int asked = gl_asked;
 
 	gl_asked = 0;
+	if (asked & ASK_REOPEN)
+		reopen_log();
 	if (asked & ASK_GRACEFUL)
 		drain_listener();
 	if (asked & ASK_RELOAD) {
@@ -277,6 +291,12 @@ int main(int argc, char **argv)
 	keep_image(argc, argv);
 	server_options(argc, argv, &o);
 	gl_json = o.json;
+	if (o.log_path) {
+		gl_log_path = o.log_path;
+		if (open_log() < 0)
+			start_failure("Cannot open log.\n", log_failure(o.log_path),
+				      errno);
+	}
 	append_to_log();
 	set_up_signals();
 	listener_pid = getpid();

@@ -40,6 +40,9 @@ const char help[] =
 	"      --listen=ADDRESS         listen on this one IPv4 or IPv6 address\n"
 	"                               (\"::1\" or \"[::1]\") instead of every\n"
 	"                               address\n"
+	"      --log=PATH               write the log to the file PATH (created\n"
+	"                               0640, appended to) instead of standard\n"
+	"                               output; SIGUSR1 opens it again\n"
 	"      --help                   show this help and exit\n"
 	"      --version                show the version and exit\n"
 	"\n"
@@ -68,7 +71,8 @@ enum {
 	OPT_IDLE_TIMEOUT,
 	OPT_PROXY_PROTOCOL,
 	OPT_PROXY_FROM,
-	OPT_LISTEN
+	OPT_LISTEN,
+	OPT_LOG
 };
 
 const struct option longs[] = {
@@ -81,6 +85,7 @@ const struct option longs[] = {
 	{ "proxy-protocol", no_argument, NULL, OPT_PROXY_PROTOCOL },
 	{ "proxy-from", required_argument, NULL, OPT_PROXY_FROM },
 	{ "listen", required_argument, NULL, OPT_LISTEN },
+	{ "log", required_argument, NULL, OPT_LOG },
 	{ "help", no_argument, NULL, OPT_HELP },
 	{ "version", no_argument, NULL, OPT_VERSION },
 	{ NULL, 0, NULL, 0 },
@@ -208,6 +213,12 @@ void server_options(int argc, char **argv, struct server_options *o)
 				bad_command_line("invalid address '", optarg,
 						 "' for --listen (one IPv4 or "
 						 "IPv6 address)", NULL);
+			break;
+		case OPT_LOG:
+			if (!optarg[0])
+				bad_command_line("--log needs a file's path",
+						 NULL, NULL, NULL);
+			o->log_path = optarg;
 			break;
 		case OPT_HELP:
 			put_bytes(help, (int)sizeof(help) - 1);

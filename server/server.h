@@ -268,11 +268,40 @@ void log_header_refusal(const struct sockaddr_storage *peer,
  * connection, 0 when it ended (or failed) before any byte. */
 int read_frame(int fd, char *frame);
 
+/* The log file of --log, NULL when the log is standard output as
+ * started; set once, before the listener listens. */
+extern const char *gl_log_path;
+
+/* The log file's generation that this process writes to. */
+extern unsigned int gl_log_seen;
+
+/* Opens gl_log_path for appending (created 0640, less the umask) on
+ * descriptor 1. Returns 0, or -1 with errno set and descriptor 1 as it
+ * was. */
+int open_log(void);
+
+/* When the log file has been opened again since this process last
+ * looked (the shared generation differs from gl_log_seen), opens it here
+ * too, so that this process's next line goes to the new file; nothing
+ * without --log or before the shared area exists. A file that cannot be
+ * opened leaves the old one in use (and is tried again at the next
+ * line). Safe in a signal handler. */
+void follow_log(void);
+
+/* SIGUSR1 in the listener: with --log, the log file is opened anew at
+ * its path (after a rotation has renamed it) for the listener and, by
+ * the shared generation, for every session at its next line; a file that
+ * cannot be opened is logged ("Cannot reopen log: REASON.") on the old
+ * one, which stays in use. Nothing without --log. */
+void reopen_log(void);
+
 /* Writes len bytes of buf to descriptor 1 whole: one write unless the
  * system takes only part of it, then writes of the rest. Returns 0 once
- * all are written, -1 when a write fails or takes nothing. Safe in a
- * signal handler. Every line of the server goes out this way, so that the
- * lines of concurrent sessions never interleave. */
+ * all are written, -1 when a write fails or takes nothing (counted in the
+ * shared area's log_write_failures). Safe in a signal handler. Every line
+ * of the server goes out this way, so that the lines of concurrent
+ * sessions never interleave; the log file is followed first
+ * (follow_log). */
 int put_bytes(const char *buf, int len);
 
 /* Writes the len bytes of buf, which are whole lines, to descriptor 1 in
@@ -486,6 +515,7 @@ struct server_options {
 	int port;		/* the PORT argument; -1 when none was given */
 	struct sockaddr_storage listen_on;	/* --listen; family 0 for
 						 * every address */
+	const char *log_path;	/* --log; NULL for standard output */
 	struct proxy_net proxy_from[PROXY_FROM_MAX];	/* --proxy-from */
 	int proxy_from_count;	/* 0: every peer is served */
 };

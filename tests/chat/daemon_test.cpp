@@ -561,6 +561,209 @@ TEST_F(DaemonTest, GracefulStop)
 	EXPECT_EQ(count(log, "Exiting Server."), 1) << log;
 }
 
+/* A directory of its own under /tmp, which logrotate takes for a safe
+ * parent (it refuses one that others may write); removed with what it
+ * holds. */
+struct private_dir {
+	std::string path;
+
+	private_dir()
+	{
+		char name[] = "/tmp/chat-dir-XXXXXX";
+
+		path = mkdtemp(name) ? name : "";
+	}
+
+	std::string operator/(const std::string &name) const
+	{
+		return path + "/" + name;
+	}
+
+	~private_dir()
+	{
+		if (!path.empty())
+			system(("rm -rf '" + path + "'").c_str());
+	}
+};
+
+/* Where pid's descriptor fd points. */
+std::string fd_target(pid_t pid, int fd)
+{
+	char target[512];
+	std::string link = "/proc/" + std::to_string(pid) + "/fd/" +
+			   std::to_string(fd);
+	ssize_t n = readlink(link.c_str(), target, sizeof(target) - 1);
+
+	return n > 0 ? std::string(target, (size_t)n) : "";
+}
+
+/* Waits until descriptor 1 of pid is the file path. */
+bool writes_to(pid_t pid, const std::string &path)
+{
+	long long end = now_ms() + WAIT;
+
+	while (fd_target(pid, 1) != path && now_ms() < end)
+		usleep(2000);
+	return fd_target(pid, 1) == path;
+}
+
+std::string find_logrotate(void)
+{
+	for (const char *p : { "/usr/sbin/logrotate", "/usr/bin/logrotate",
+			       "/sbin/logrotate" })
+		if (access(p, X_OK) == 0)
+			return p;
+	return "";
+}
+
+/* text with every from replaced by to. */
+std::string replaced(std::string text, const std::string &from,
+		     const std::string &to)
+{
+	for (size_t at = text.find(from); at != std::string::npos;
+	     at = text.find(from, at + to.size()))
+		text.replace(at, from.size(), to);
+	return text;
+}
+
+/*
+ * --log=PATH: the log goes to the file (created 0640, appended to), not
+ * to standard output. The installed logrotate configuration, run by the
+ * real logrotate (-f) on it: the file is renamed and a new one made, and
+ * the SIGUSR1 of its postrotate makes the listener and the live sessions
+ * write there; no line is lost and none lands in the old file after the
+ * rotation. A reload keeps writing to the file.
+ */
+TEST_F(DaemonTest, LogFileRotatedByLogrotate)
+{
+	std::string logrotate = find_logrotate();
+	if (logrotate.empty())
+		GTEST_SKIP() << "logrotate is not installed (scripts/setup.sh --full)";
+	private_dir dir;
+	ASSERT_FALSE(dir.path.empty());
+	std::string file = dir / "chat.log";
+	int made = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+	ASSERT_EQ(write(made, "before\n", 7), 7);
+	close(made);
+	mode_t was = umask(022);
+	bool started = start({ "--log=" + file });
+	umask(was);
+	ASSERT_TRUE(started);
+	int a = user("a");
+	int b = user("b");
+	ASSERT_GE(a, 0);
+	ASSERT_GE(b, 0);
+	const std::string first = "before\n***a connected.\na: hi\n"
+				  "***b connected.\nb: hi\n";
+	EXPECT_EQ(wait_file(file, first, WAIT), first);
+	EXPECT_EQ(read_file(srv.log), "");
+	std::string fresh = dir / "fresh.log";
+	EXPECT_TRUE(writes_to(srv.pid, file));
+
+	/* A file that the server makes is 0640. */
+	kill(srv.pid, SIGTERM);
+	wait_exit(srv.pid, WAIT);
+	ASSERT_TRUE(start({ "--log=" + fresh }));
+	struct stat st;
+	ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 07777, 0640u);
+	kill(srv.pid, SIGTERM);
+	wait_exit(srv.pid, WAIT);
+	for (int fd : socks)
+		close(fd);
+	socks.clear();
+	remove_server_files(&srv);
+
+	ASSERT_TRUE(start({ "--log=" + file }));
+	a = user("a");
+	b = user("b");
+	ASSERT_GE(a, 0);
+	ASSERT_GE(b, 0);
+	std::string before = wait_file_has(file, "b: hi\n***a connected.\na: hi\n"
+						 "***b connected.\nb: hi\n",
+					   WAIT);
+	std::string conf = read_file(LOGROTATE_CONF);
+	for (const char *want : { "\n\tcreate 0640\n", "\n\tpostrotate\n",
+				  "pkill -USR1 -f '^server: listening '" })
+		EXPECT_NE(conf.find(want), std::string::npos) << want;
+	conf = replaced(conf, "/var/log/chatkit/chat.log", file);
+	conf = replaced(conf, "pkill -USR1 -f '^server: listening '",
+			"kill -USR1 " + std::to_string(srv.pid));
+	std::string conf_path = dir / "logrotate.conf";
+	int fd = open(conf_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+	ASSERT_EQ(write(fd, conf.data(), conf.size()), (ssize_t)conf.size());
+	close(fd);
+	std::string out = dir / "logrotate.out";
+	int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+	int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+	pid_t rot = spawn(logrotate, { "-f", "-s", dir / "state", conf_path },
+			  null_fd, out_fd, out_fd);
+	close(out_fd);
+	close(null_fd);
+	EXPECT_TRUE(exited_with(wait_exit(rot, WAIT), 0)) << read_file(out);
+	std::string old = dir / "chat.log.1";
+	EXPECT_EQ(read_file(old), before);
+	ASSERT_EQ(stat(file.c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 07777, 0640u);
+	EXPECT_TRUE(writes_to(srv.pid, file));
+
+	for (int s : { a, b }) {
+		ASSERT_TRUE(send_frame(s, "after\n"));
+		EXPECT_EQ(recv_n(s, 3, WAIT), "ACK");
+	}
+	ASSERT_GE(user("c"), 0);
+	const std::string later = "a: after\nb: after\n***c connected.\nc: hi\n";
+	EXPECT_EQ(wait_file(file, later, WAIT), later);
+	ASSERT_EQ(kill(srv.pid, SIGHUP), 0);
+	EXPECT_EQ(wait_file(file, later + "Server reloaded.\n", WAIT),
+		  later + "Server reloaded.\n");
+	ASSERT_TRUE(send_frame(a, "reloaded\n"));
+	EXPECT_EQ(recv_n(a, 3, WAIT), "ACK");
+	EXPECT_TRUE(exited_with(stop(SIGTERM), 0));
+	EXPECT_EQ(read_file(file), later + "Server reloaded.\na: reloaded\n"
+					   "Exiting Server.\n");
+	EXPECT_EQ(read_file(old), before);
+	EXPECT_EQ(read_file(srv.log), "");
+}
+
+/* SIGUSR1 without --log changes nothing and stops nothing, sent to the
+ * listener or to the whole group; with --log, a file that cannot be
+ * opened again leaves the old one in use and says why there. */
+TEST_F(DaemonTest, ReopenSignal)
+{
+	ASSERT_TRUE(start({}));
+	int a = user("a");
+	ASSERT_GE(a, 0);
+	ASSERT_EQ(kill(srv.pid, SIGUSR1), 0);
+	ASSERT_EQ(kill(-srv.pid, SIGUSR1), 0);
+	ASSERT_TRUE(send_frame(a, "still\n"));
+	EXPECT_EQ(recv_n(a, 3, WAIT), "ACK");
+	ASSERT_GE(user("b"), 0);
+	EXPECT_EQ(wait_file(srv.log, "***a connected.\na: hi\na: still\n"
+				     "***b connected.\nb: hi\n", WAIT),
+		  "***a connected.\na: hi\na: still\n***b connected.\nb: hi\n");
+	EXPECT_TRUE(exited_with(stop(SIGTERM), 0));
+	remove_server_files(&srv);
+
+	private_dir dir;
+	std::string sub = dir / "sub";
+	ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+	std::string file = sub + "/chat.log";
+	ASSERT_TRUE(start({ "--log=" + file }));
+	a = user("c");
+	ASSERT_GE(a, 0);
+	ASSERT_EQ(rename(sub.c_str(), (dir / "moved").c_str()), 0);
+	ASSERT_EQ(kill(srv.pid, SIGUSR1), 0);
+	std::string moved = dir / "moved/chat.log";
+	const std::string why = "Cannot reopen log: No such file or directory.\n";
+	EXPECT_NE(wait_file_has(moved, why, WAIT).find(why), std::string::npos);
+	ASSERT_TRUE(send_frame(a, "on\n"));
+	EXPECT_EQ(recv_n(a, 3, WAIT), "ACK");
+	EXPECT_TRUE(exited_with(stop(SIGTERM), 0));
+	EXPECT_EQ(read_file(moved), "***c connected.\nc: hi\n" + why +
+					    "c: on\nExiting Server.\n");
+}
+
 /* The log's reader goes away: the server stops with status 1 (never by
  * SIGPIPE), its sessions with it, and it no longer listens. */
 TEST_F(DaemonTest, DeadLogPipeStopsTheServer)
