@@ -13,6 +13,7 @@ void drain_listener(void)
 	gl_env[GL_LISTENER] = -1;
 	notify_supervisor("STOPPING=1");
 	while (gl_sessions.shared->live > 0) {
+		title_listener(-1);
 		if (gl_stop)
 			end_listener("Exiting Server.\n",
 				     gl_stop == SIGTERM ? 0 : 1);

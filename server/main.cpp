@@ -204,6 +204,7 @@ void serve(int fd, const struct server_options *o)
 	struct server_limits before_fork = *limits;
 	int since_signals = 0;
 	int waited = 1;
+	int shown = gl_sessions.shared->live;
 
 	setup.login_timeout = o->login_timeout;
 	setup.idle_timeout = limits->idle_timeout;
@@ -223,6 +224,10 @@ void serve(int fd, const struct server_options *o)
 				     gl_stop == SIGTERM ? 0 : 1);
 		if (gl_asked)
 			answer(fd);
+		if (gl_sessions.shared->live != shown) {
+			shown = gl_sessions.shared->live;
+			title_listener(fd);
+		}
 		/* After a fork the next connection is waited for first: when
 		 * none is queued, as is most often so, an accept would only
 		 * fail. */
@@ -288,6 +293,7 @@ int main(int argc, char **argv)
 	int fd;
 
 	guard_std_fds();
+	title_init(argc, argv);
 	keep_image(argc, argv);
 	server_options(argc, argv, &o);
 	gl_json = o.json;
@@ -329,6 +335,7 @@ int main(int argc, char **argv)
 	/* The listener never blocks in accept: it waits in listener_wait,
 	 * where a stop reaches it. A handed socket may be either already. */
 	fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+	title_listener(fd);
 	notify_supervisor("READY=1");
 	serve(fd, &o);
 }

@@ -107,6 +107,8 @@ struct session_out {
 	int len;			/* bytes of the entry in line */
 	int ack;			/* 1: answer the frame with "ACK" */
 	int end;			/* 1: the session ends after the line */
+	int renamed;			/* 1: the step set the session's name
+					 * (a login, "/nick") */
 	char *line;			/* the entry, not NUL-terminated: short
 					 * or spill */
 	int size;			/* bytes that line holds */
@@ -324,6 +326,36 @@ long long mono_ms(void);
  * "server" whose text is msg less its line end. One write. Returns what
  * put_bytes returns. Safe in a signal handler. */
 int server_line(const char *msg);
+
+/*
+ * The process title that ps shows (ps -o args), set in one place. The
+ * title is written over the memory of the arguments and the environment
+ * as the program got them, which title_init first copies elsewhere; it
+ * is cut to the room that they had. Cheap: a copy of the text and zeros
+ * over what is left of the last title.
+ */
+
+/* Copies each argv[i] (argc of them) and the environment to memory of
+ * their own, pointing argv[i] and environ at the copies, and keeps the
+ * memory they were in for the title, with the program's name (argv[0]
+ * without its folders). Before anything reads argv. */
+void title_init(int argc, char **argv);
+
+/* Sets the title to "NAME: " and then the texts a, b, c and d (each NULL
+ * for none), NAME the program's name; nothing before title_init. Safe
+ * in a signal handler. */
+void set_title(const char *a, const char *b, const char *c, const char *d);
+
+/* The listener's title: "NAME: listening on ADDRESS port PORT, N
+ * sessions" for the listening socket fd, or, while a graceful stop
+ * drains it (fd negative), "NAME: stopping, N sessions left". N is the
+ * shared area's live count. */
+void title_listener(int fd);
+
+/* A session's title: "NAME: USER from ADDRESS port PORT" once logged
+ * in (name not NULL; shown as the log shows it, control bytes in caret
+ * notation), "NAME: connection from ADDRESS port PORT" before. */
+void title_session(const char *name, const struct sockaddr_storage *peer);
 
 /* Makes sure that descriptors 0, 1 and 2 are open, so that no socket ever
  * takes one of them: a closed 0 or 2 is opened on /dev/null. A closed 1

@@ -764,6 +764,116 @@ TEST_F(DaemonTest, ReopenSignal)
 					    "c: on\nExiting Server.\n");
 }
 
+/* What a program prints, run with args, its standard output and error
+ * together; at most WAIT for it to end. */
+std::string output_of(const std::string &path,
+		      const std::vector<std::string> &args)
+{
+	std::string out = temp_file();
+	int fd = open(out.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+	int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+	pid_t pid = spawn(path, args, null_fd, fd, fd);
+
+	close(fd);
+	close(null_fd);
+	wait_exit(pid, WAIT);
+	std::string got = read_file(out);
+	unlink(out.c_str());
+	return got;
+}
+
+/* pid's command line as ps shows it (ps -o args). */
+std::string ps_args(pid_t pid)
+{
+	return output_of("/bin/ps", { "-o", "args=", "-p", std::to_string(pid) });
+}
+
+/* Waits until ps shows want for pid. */
+bool title_is(pid_t pid, const std::string &want)
+{
+	long long end = now_ms() + WAIT;
+
+	while (ps_args(pid) != want + "\n" && now_ms() < end)
+		usleep(5000);
+	return ps_args(pid) == want + "\n";
+}
+
+/* The session of the listener whose connection has local port port. */
+pid_t session_of(pid_t listener, int port)
+{
+	std::string tail = " port " + std::to_string(port) + "\n";
+
+	for (int tries = 0; tries < 500; tries++) {
+		for (const auto &kid : children_of(listener)) {
+			std::string args = ps_args(kid.first);
+
+			if (args.size() > tail.size() &&
+			    args.compare(args.size() - tail.size(), tail.size(),
+					 tail) == 0)
+				return kid.first;
+		}
+		usleep(10000);
+	}
+	return -1;
+}
+
+/*
+ * ps shows what each process does: the listener where it listens and how
+ * many sessions it holds, a connection still logging in its peer, a
+ * session its user (as the log shows the name) and peer, renamed by
+ * /nick; the listener of a reload and of a graceful stop too. The
+ * pattern of the logrotate configuration finds the listener alone.
+ */
+TEST_F(DaemonTest, TitlesInPs)
+{
+	ASSERT_TRUE(start({ "--listen=127.0.0.1" }));
+	std::string where = "server: listening on 127.0.0.1 port " +
+			    std::to_string(srv.port) + ", ";
+	EXPECT_TRUE(title_is(srv.pid, where + "0 sessions")) << ps_args(srv.pid);
+	int quiet = join();
+	ASSERT_GE(quiet, 0);
+	pid_t quiet_pid = session_of(srv.pid, local_port(quiet));
+	ASSERT_GT(quiet_pid, 0);
+	EXPECT_EQ(ps_args(quiet_pid), "server: connection from 127.0.0.1 port " +
+					      std::to_string(local_port(quiet)) +
+					      "\n");
+	int a = user("alice");
+	ASSERT_GE(a, 0);
+	pid_t alice = session_of(srv.pid, local_port(a));
+	ASSERT_GT(alice, 0);
+	std::string from = " from 127.0.0.1 port " + std::to_string(local_port(a));
+	EXPECT_EQ(ps_args(alice), "server: alice" + from + "\n");
+	EXPECT_TRUE(title_is(srv.pid, where + "2 sessions")) << ps_args(srv.pid);
+	ASSERT_TRUE(send_frame(a, "/nick bob\x1b\n"));
+	ASSERT_EQ(recv_n(a, 3, WAIT), "ACK");
+	EXPECT_TRUE(title_is(alice, "server: bob^[" + from)) << ps_args(alice);
+
+	std::string found = output_of("/usr/bin/pgrep",
+				      { "-f", "^server: listening " });
+	std::istringstream pids(found);
+	std::string line;
+	bool listener = false;
+	while (std::getline(pids, line)) {
+		EXPECT_NE(atoi(line.c_str()), quiet_pid);
+		EXPECT_NE(atoi(line.c_str()), alice);
+		listener = listener || atoi(line.c_str()) == srv.pid;
+	}
+	EXPECT_TRUE(listener) << found;
+
+	close(quiet);
+	EXPECT_TRUE(title_is(srv.pid, where + "1 session")) << ps_args(srv.pid);
+	ASSERT_EQ(kill(srv.pid, SIGHUP), 0);
+	ASSERT_GE(user("carol"), 0);
+	EXPECT_TRUE(title_is(srv.pid, where + "2 sessions")) << ps_args(srv.pid);
+	ASSERT_EQ(kill(srv.pid, SIGQUIT), 0);
+	EXPECT_TRUE(title_is(srv.pid, "server: stopping, 2 sessions left"))
+		<< ps_args(srv.pid);
+	ASSERT_TRUE(send_frame(a, "/exit\n"));
+	EXPECT_TRUE(title_is(srv.pid, "server: stopping, 1 session left"))
+		<< ps_args(srv.pid);
+	EXPECT_TRUE(exited_with(stop(SIGTERM), 0));
+}
+
 /* The log's reader goes away: the server stops with status 1 (never by
  * SIGPIPE), its sessions with it, and it no longer listens. */
 TEST_F(DaemonTest, DeadLogPipeStopsTheServer)

@@ -1,0 +1,14 @@
+#ifndef TITLE_H
+#define TITLE_H
+
+/* The memory that the process title is written over (see title_init in
+ * server.h). */
+struct title_area {
+	char *start;		/* NULL before title_init */
+	int size;		/* bytes there, the last one kept NUL */
+	int used;		/* bytes of the last title */
+	const char *name;	/* the program's name */
+};
+extern struct title_area gl_title;
+
+#endif
