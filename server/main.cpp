@@ -146,6 +146,7 @@ void fork_session(int conn, struct session_setup *setup,
 		 * once told so: no call to change them. */
 		gl_in_session = 1;
 		follow_listener(listener_pid);
+		metrics_forget();
 		if (slot >= 0)
 			setup->logged_in = gl_sessions.logged_in + slot;
 		setup->slot = slot;
@@ -176,7 +177,7 @@ void answer(int fd)
 	if (asked & ASK_GRACEFUL)
 		drain_listener();
 	if (asked & ASK_RELOAD) {
-		struct handed_state st = { fd, gl_sessions.fd, -1 };
+		struct handed_state st = { fd, gl_sessions.fd, gl_metrics.fd };
 
 		reload_listener(&st);
 	}
@@ -319,6 +320,10 @@ int main(int argc, char **argv)
 		}
 		reap_sessions(0);
 		table_count(&gl_sessions.shared->reloads);
+		if (o.metrics_port && st.metrics >= 0)
+			metrics_start(st.metrics);
+		else if (st.metrics >= 0)
+			close(st.metrics);
 		log_reload(taken);
 	} else {
 		fd = activated_listener();
@@ -332,6 +337,11 @@ int main(int argc, char **argv)
 		table_open(&o.limits);
 		log_start(fd, &o.limits);
 	}
+	if (o.metrics_port && gl_metrics.fd < 0)
+		metrics_start(open_socket(o.metrics_port,
+					  o.metrics_on.ss_family ?
+						  &o.metrics_on : NULL,
+					  1));
 	/* The listener never blocks in accept: it waits in listener_wait,
 	 * where a stop reaches it. A handed socket may be either already. */
 	fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);

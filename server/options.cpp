@@ -43,6 +43,10 @@ const char help[] =
 	"      --log=PATH               write the log to the file PATH (created\n"
 	"                               0640, appended to) instead of standard\n"
 	"                               output; SIGUSR1 opens it again\n"
+	"      --metrics=[ADDRESS:]PORT serve metrics over HTTP at PORT (of\n"
+	"                               ADDRESS alone when given; IPv6 in\n"
+	"                               brackets): GET /metrics in Prometheus'\n"
+	"                               text format\n"
 	"      --help                   show this help and exit\n"
 	"      --version                show the version and exit\n"
 	"\n"
@@ -72,7 +76,8 @@ enum {
 	OPT_PROXY_PROTOCOL,
 	OPT_PROXY_FROM,
 	OPT_LISTEN,
-	OPT_LOG
+	OPT_LOG,
+	OPT_METRICS
 };
 
 const struct option longs[] = {
@@ -86,10 +91,37 @@ const struct option longs[] = {
 	{ "proxy-from", required_argument, NULL, OPT_PROXY_FROM },
 	{ "listen", required_argument, NULL, OPT_LISTEN },
 	{ "log", required_argument, NULL, OPT_LOG },
+	{ "metrics", required_argument, NULL, OPT_METRICS },
 	{ "help", no_argument, NULL, OPT_HELP },
 	{ "version", no_argument, NULL, OPT_VERSION },
 	{ NULL, 0, NULL, 0 },
 };
+
+/* "[ADDRESS:]PORT": the port after the last ':' (all of text without
+ * one); an IPv6 address in brackets, since its own colons would be taken
+ * for the port's. */
+int read_endpoint(const char *text, struct sockaddr_storage *addr, int *port)
+{
+	int len = my_strlen(text);
+	int colon = len;
+	long long p;
+
+	while (colon > 0 && text[colon - 1] != ':')
+		colon--;
+	p = read_decimal(text + colon, 65535);
+	*addr = sockaddr_storage();
+	if (p <= 0)
+		return -1;
+	*port = (int)p;
+	if (colon == 0)
+		return 0;
+	if (text[0] != '[') {
+		for (int i = 0; i < colon - 1; i++)
+			if (text[i] == ':')
+				return -1;
+	}
+	return read_address(text, colon - 1, addr);
+}
 
 /* The long name of the option whose value is val, "--" and all. */
 const char *long_name(int val)
@@ -219,6 +251,13 @@ void server_options(int argc, char **argv, struct server_options *o)
 				bad_command_line("--log needs a file's path",
 						 NULL, NULL, NULL);
 			o->log_path = optarg;
+			break;
+		case OPT_METRICS:
+			if (read_endpoint(optarg, &o->metrics_on,
+					  &o->metrics_port) < 0)
+				bad_command_line("invalid value '", optarg,
+						 "' for --metrics ([ADDRESS:]PORT)",
+						 NULL);
 			break;
 		case OPT_HELP:
 			put_bytes(help, (int)sizeof(help) - 1);

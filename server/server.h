@@ -8,6 +8,7 @@
  * the table of sessions and the counters.
  */
 
+#include <poll.h>
 #include <signal.h>
 #include <stddef.h>
 #include <sys/socket.h>
@@ -177,6 +178,11 @@ void reap_sessions(int sig);
  * start_failure with the log's matching line ("Cannot bind socket.\n")
  * and the system's reason. */
 int open_listener(int port, const struct sockaddr_storage *address);
+
+/* open_listener's socket, returned and kept nowhere; with metrics, the
+ * message on standard error says that it was the metrics' ("cannot bind
+ * to the metrics at ADDRESS port PORT"). */
+int open_socket(int port, const struct sockaddr_storage *address, int metrics);
 
 /* Reads the len bytes at text as one IPv4 address in dotted decimal or
  * one IPv6 address, bare or in brackets ("[::1]"), into addr (port 0).
@@ -548,6 +554,9 @@ struct server_options {
 	struct sockaddr_storage listen_on;	/* --listen; family 0 for
 						 * every address */
 	const char *log_path;	/* --log; NULL for standard output */
+	int metrics_port;	/* --metrics; 0 for none */
+	struct sockaddr_storage metrics_on;	/* its address; family 0
+						 * for every address */
 	struct proxy_net proxy_from[PROXY_FROM_MAX];	/* --proxy-from */
 	int proxy_from_count;	/* 0: every peer is served */
 };
@@ -754,6 +763,67 @@ void table_remove(pid_t pid);
  * the limit in *max; NULL when it may be served. */
 const char *table_refusal(const struct server_limits *limits,
 			  const struct session_slot *probe, int *max);
+
+/*
+ * The metrics (--metrics): the listener answers "GET /metrics" over HTTP
+ * in Prometheus' text format, from the shared area's counters, on
+ * non-blocking sockets that it watches in listener_wait besides the
+ * chat's: a reader that is slow, silent or gone never holds up the chat.
+ * At most METRICS_CLIENTS are served at once (one more is closed at
+ * once), each for at most METRICS_CLIENT_MS.
+ */
+#define METRICS_CLIENTS 8
+#define METRICS_CLIENT_MS 5000
+#define METRICS_REQUEST_MAX 2048
+#define METRICS_REPLY_MAX 4096
+
+struct metrics_client {
+	int fd;			/* -1: the slot is free */
+	int state;		/* what it waits for (metrics_serve's) */
+	long long deadline;	/* mono_ms when it is closed whatever */
+	int got;		/* bytes of the request read */
+	int sent;		/* bytes of the reply written */
+	int len;		/* bytes of the reply */
+	char in[METRICS_REQUEST_MAX];
+	char out[METRICS_REPLY_MAX];
+};
+
+struct metrics_server {
+	int fd;			/* the listening socket; -1 without --metrics */
+	struct metrics_client clients[METRICS_CLIENTS];
+};
+extern struct metrics_server gl_metrics;
+
+/* Starts serving the metrics on fd, a listening socket (made by
+ * open_socket or handed over by a reload): non-blocking, close-on-exec. */
+void metrics_start(int fd);
+
+/* Adds to fds (room for max) the metrics' sockets and what each waits
+ * for; returns how many were added. */
+int metrics_poll_fds(struct pollfd *fds, int max);
+
+/* timeout_ms (negative: none) cut to the nearest deadline of a metrics
+ * client. */
+int metrics_timeout(int timeout_ms);
+
+/* Does what fds (the n entries that metrics_poll_fds added, with their
+ * revents) allow: accepts, reads requests, writes replies, closes what
+ * is done or late. Never blocks. */
+void metrics_serve(const struct pollfd *fds, int n);
+
+/* The HTTP status for the len bytes of a request's head: 200 for "GET
+ * /metrics" (or HEAD; a query after the path is allowed), 404 for any
+ * other path, 405 for another method, 400 for a request line that is not
+ * HTTP/1.x. */
+int metrics_status(const char *req, int len);
+
+/* Writes the metrics' text, from gl_sessions, into buf (size bytes);
+ * returns its length (cut at size). */
+int metrics_render(char *buf, int size);
+
+/* In a session: closes the metrics' sockets, which are the listener's
+ * alone. */
+void metrics_forget(void);
 
 /* Waits until fd can be accepted on, a signal the listener handles comes,
  * or timeout_ms passes (negative: no end); with fd negative, only for a
