@@ -874,6 +874,226 @@ TEST_F(DaemonTest, TitlesInPs)
 	EXPECT_TRUE(exited_with(stop(SIGTERM), 0));
 }
 
+/* What the metrics endpoint at port answers request with, whole (the
+ * server closes the connection after its reply). */
+std::string ask_metrics(int port, const std::string &request)
+{
+	int fd = connect_to(port);
+
+	if (fd < 0)
+		return "";
+	send_all(fd, request);
+	std::string got = recv_to_eof(fd, WAIT);
+	close(fd);
+	return got;
+}
+
+/* The body of a scrape of GET /metrics, "" unless it was a 200. */
+std::string scrape(int port)
+{
+	std::string got = ask_metrics(port, "GET /metrics HTTP/1.1\r\n"
+					    "Host: x\r\n\r\n");
+	size_t body = got.find("\r\n\r\n");
+
+	if (got.compare(0, 17, "HTTP/1.1 200 OK\r\n") != 0 ||
+	    body == std::string::npos)
+		return "";
+	return got.substr(body + 4);
+}
+
+/* The value of the series name (with its labels) in a scrape; -1 when
+ * it is not there. */
+long long series(const std::string &text, const std::string &name)
+{
+	size_t at = text.find("\n" + name + " ");
+
+	if (at == std::string::npos)
+		return -1;
+	return atoll(text.c_str() + at + name.size() + 2);
+}
+
+/* Waits until the scrape of port shows name at value; the last scrape. */
+std::string scrape_until(int port, const std::string &name, long long value)
+{
+	long long end = now_ms() + WAIT;
+	std::string text = scrape(port);
+
+	while (series(text, name) != value && now_ms() < end) {
+		usleep(5000);
+		text = scrape(port);
+	}
+	return text;
+}
+
+/* A server with metrics on 127.0.0.1 at a free port (in *metrics). */
+bool start_with_metrics(DaemonTest *t, std::vector<std::string> options,
+			int *metrics)
+{
+	*metrics = free_port();
+	options.push_back("--metrics=127.0.0.1:" + std::to_string(*metrics));
+	return t->start(options);
+}
+
+/*
+ * The metrics count what happens, from the shared table: sessions logged
+ * in and still logging in, connections, refusals by limit, the messages
+ * that sessions log, failed log writes; each metric with its HELP and
+ * TYPE. They go on across a reload, which they count, on the same port.
+ */
+TEST_F(DaemonTest, MetricsCountWhatHappens)
+{
+	int port;
+
+	ASSERT_TRUE(start_with_metrics(this, { "--max-sessions=2" }, &port));
+	std::string got = ask_metrics(port, "GET /metrics HTTP/1.0\r\n\r\n");
+	EXPECT_EQ(got.compare(0, got.find("\r\n\r\n") + 4,
+			      "HTTP/1.1 200 OK\r\nContent-Type: text/plain; "
+			      "version=0.0.4; charset=utf-8\r\nContent-Length: " +
+				      std::to_string(got.size() -
+						     got.find("\r\n\r\n") - 4) +
+				      "\r\nConnection: close\r\n\r\n"),
+		  0)
+		<< got;
+	std::string text = scrape(port);
+	const char *const names[] = {
+		"chatkit_sessions", "chatkit_sessions_starting",
+		"chatkit_connections_total", "chatkit_refused_total",
+		"chatkit_messages_total", "chatkit_log_write_failures_total",
+		"chatkit_reloads_total",
+	};
+	for (const char *name : names) {
+		std::string help = "# HELP " + std::string(name) + " ";
+		std::string type = "\n# TYPE " + std::string(name) + " ";
+		size_t h = text.find(help);
+
+		EXPECT_NE(h, std::string::npos) << name;
+		EXPECT_EQ(text.find(type), text.find('\n', h)) << name;
+	}
+	EXPECT_EQ(series(text, "chatkit_sessions"), 0) << text;
+	EXPECT_EQ(series(text, "chatkit_connections_total"), 0) << text;
+
+	int a = user("a");
+	ASSERT_GE(a, 0);
+	int quiet = join();
+	ASSERT_GE(quiet, 0);
+	text = scrape_until(port, "chatkit_sessions_starting", 1);
+	EXPECT_EQ(series(text, "chatkit_sessions"), 1) << text;
+	EXPECT_EQ(series(text, "chatkit_sessions_starting"), 1) << text;
+	EXPECT_EQ(series(text, "chatkit_connections_total"), 2) << text;
+	for (int i = 0; i < 2; i++) {
+		ASSERT_TRUE(send_frame(a, "more\n"));
+		ASSERT_EQ(recv_n(a, 3, WAIT), "ACK");
+	}
+	EXPECT_TRUE(turned_away(join()));
+	text = scrape_until(port, "chatkit_refused_total{reason=\"max-sessions\"}", 1);
+	EXPECT_EQ(series(text, "chatkit_refused_total{reason=\"max-sessions\"}"), 1)
+		<< text;
+	for (const char *other : { "max-per-address", "max-startups",
+				   "proxy-from", "proxy-protocol" })
+		EXPECT_EQ(series(text, "chatkit_refused_total{reason=\"" +
+					       std::string(other) + "\"}"),
+			  0)
+			<< other;
+	EXPECT_EQ(series(text, "chatkit_messages_total"), 3) << text;
+	EXPECT_EQ(series(text, "chatkit_connections_total"), 3) << text;
+	EXPECT_EQ(series(text, "chatkit_log_write_failures_total"), 0) << text;
+
+	ASSERT_EQ(kill(srv.pid, SIGHUP), 0);
+	text = scrape_until(port, "chatkit_reloads_total", 1);
+	EXPECT_EQ(series(text, "chatkit_reloads_total"), 1) << text;
+	EXPECT_EQ(series(text, "chatkit_messages_total"), 3) << text;
+	EXPECT_EQ(series(text, "chatkit_sessions"), 1) << text;
+	ASSERT_TRUE(send_frame(a, "after\n"));
+	ASSERT_EQ(recv_n(a, 3, WAIT), "ACK");
+	text = scrape_until(port, "chatkit_messages_total", 4);
+	EXPECT_EQ(series(text, "chatkit_messages_total"), 4) << text;
+	close(quiet);
+	text = scrape_until(port, "chatkit_sessions_starting", 0);
+	EXPECT_EQ(series(text, "chatkit_sessions_starting"), 0) << text;
+	EXPECT_TRUE(exited_with(stop(SIGTERM), 0));
+	remove_server_files(&srv);
+
+	/* A log that takes nothing: each failed write is counted. */
+	server_start how;
+	port = free_port();
+	how.before = { "--metrics=127.0.0.1:" + std::to_string(port) };
+	how.console = "/dev/full";
+	how.leak_checks = false;
+	ASSERT_TRUE(start_server_as(&srv, how));
+	int lost = join();
+	ASSERT_GE(lost, 0);
+	ASSERT_TRUE(send_frame(lost, "lost\n"));
+	EXPECT_TRUE(turned_away(lost));
+	text = scrape_until(port, "chatkit_log_write_failures_total", 1);
+	EXPECT_EQ(series(text, "chatkit_log_write_failures_total"), 1) << text;
+}
+
+/* Requests that are not "GET /metrics" get their status; a reader that
+ * says nothing, or stops half-way, never holds up the chat, and is closed
+ * at its deadline. */
+TEST_F(DaemonTest, MetricsAnswerBadRequestsAndNeverBlock)
+{
+	int port;
+
+	ASSERT_TRUE(start_with_metrics(this, {}, &port));
+	const struct {
+		std::string request;
+		const char *status;
+		bool body;
+	} cases[] = {
+		{ "GET /metrics HTTP/1.1\r\n\r\n", "200 OK", true },
+		{ "GET /metrics?x=1 HTTP/1.0\n\n", "200 OK", true },
+		{ "HEAD /metrics HTTP/1.1\r\n\r\n", "200 OK", false },
+		{ "GET / HTTP/1.1\r\n\r\n", "404 Not Found", true },
+		{ "GET /metricsx HTTP/1.1\r\n\r\n", "404 Not Found", true },
+		{ "POST /metrics HTTP/1.1\r\n\r\n", "405 Method Not Allowed", true },
+		{ "GET /metrics\r\n\r\n", "400 Bad Request", true },
+		{ "GET  /metrics HTTP/1.1\r\n\r\n", "400 Bad Request", true },
+		{ "GET /metrics HTTP/2.0\r\n\r\n", "400 Bad Request", true },
+		{ "garbage\r\n\r\n", "400 Bad Request", true },
+		{ std::string("GET /me\0trics HTTP/1.1\r\n\r\n", 27),
+		  "400 Bad Request", true },
+		{ "GET /metrics HTTP/1.1\r\n" + std::string(3000, 'x'),
+		  "400 Bad Request", true },
+	};
+	for (const auto &c : cases) {
+		std::string got = ask_metrics(port, c.request);
+		std::string head = "HTTP/1.1 " + std::string(c.status) + "\r\n";
+		size_t end = got.find("\r\n\r\n");
+
+		EXPECT_EQ(got.compare(0, head.size(), head), 0)
+			<< c.request.substr(0, 30) << ": " << got;
+		ASSERT_NE(end, std::string::npos) << got;
+		EXPECT_EQ(end + 4 < got.size(), c.body) << got;
+	}
+
+	/* Readers that hold every slot and more, one of them half-way
+	 * through its request. */
+	std::vector<int> silent;
+	for (int i = 0; i < 10; i++) {
+		int fd = connect_to(port);
+
+		ASSERT_GE(fd, 0);
+		silent.push_back(fd);
+	}
+	ASSERT_TRUE(send_all(silent[0], "GET /met"));
+	long long began = now_ms();
+	int a = user("a");
+	EXPECT_GE(a, 0);
+	ASSERT_TRUE(send_frame(a, "while they wait\n"));
+	EXPECT_EQ(recv_n(a, 3, WAIT), "ACK");
+	for (int fd : silent) {
+		bool ended = false;
+
+		recv_to_eof(fd, 5000 + WAIT, &ended);
+		EXPECT_TRUE(ended);
+		close(fd);
+	}
+	EXPECT_LT(now_ms() - began, 5000 + WAIT);
+	EXPECT_NE(scrape(port), "");
+	EXPECT_TRUE(exited_with(stop(SIGTERM), 0));
+}
+
 /* The log's reader goes away: the server stops with status 1 (never by
  * SIGPIPE), its sessions with it, and it no longer listens. */
 TEST_F(DaemonTest, DeadLogPipeStopsTheServer)

@@ -668,6 +668,17 @@ TEST_F(StartTest, UsageErrors)
 		  "invalid value '5k' for --max-sessions" },
 		{ { "--proxy-from=10.0.0.0/33", "80" },
 		  "invalid network '10.0.0.0/33' for --proxy-from" },
+		{ { "--metrics=x", "80" },
+		  "invalid value 'x' for --metrics ([ADDRESS:]PORT)" },
+		{ { "--metrics=0", "80" },
+		  "invalid value '0' for --metrics ([ADDRESS:]PORT)" },
+		{ { "--metrics=::1:9100", "80" },
+		  "invalid value '::1:9100' for --metrics ([ADDRESS:]PORT)" },
+		{ { "--metrics=127.0.0.1:", "80" },
+		  "invalid value '127.0.0.1:' for --metrics ([ADDRESS:]PORT)" },
+		{ { "--metrics=host:9100", "80" },
+		  "invalid value 'host:9100' for --metrics ([ADDRESS:]PORT)" },
+		{ { "--log=", "80" }, "--log needs a file's path" },
 	};
 
 	expect_usage_errors(this, cases, sizeof(cases) / sizeof(cases[0]));
@@ -691,6 +702,22 @@ TEST_F(StartTest, PortInUse)
 	EXPECT_EQ(said(), "server: cannot bind to 127.0.0.1 port " +
 				  std::to_string(port) +
 				  ": Address already in use\n");
+	/* The metrics' port, and a log that cannot be opened. */
+	int free = free_port();
+	status = run({ "--metrics=127.0.0.1:" + std::to_string(port),
+		       std::to_string(free) },
+		     &out);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+	EXPECT_EQ(out, "Cannot bind socket.\n");
+	EXPECT_EQ(said(), "server: cannot bind to the metrics at 127.0.0.1 port " +
+				  std::to_string(port) +
+				  ": Address already in use\n");
+	status = run({ "--log=/nonexistent/chat.log", std::to_string(free) },
+		     &out);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+	EXPECT_EQ(out, "Cannot open log.\n");
+	EXPECT_EQ(said(), "server: cannot open the log /nonexistent/chat.log: "
+			  "No such file or directory\n");
 	close(taken);
 }
 
