@@ -8,6 +8,9 @@ struct title_area {
 	int size;		/* bytes there, the last one kept NUL */
 	int used;		/* bytes of the last title */
 	const char *name;	/* the program's name */
+	char **env;		/* the copies of the environment's strings,
+				 * kept here, since removing a variable
+				 * forgets its string */
 };
 extern struct title_area gl_title;
 

@@ -30,10 +30,11 @@ void title_init(int argc, char **argv)
 		if (environ[i] == end)
 			end += my_strlen(environ[i]) + 1;
 	env = (char **)calloc((size_t)envc + 1, sizeof(char *));
-	if (!env)
+	gl_title.env = (char **)calloc((size_t)envc + 1, sizeof(char *));
+	if (!env || !gl_title.env)
 		return;
 	for (int i = 0; i < envc; i++)
-		if (!(env[i] = my_strdup(environ[i])))
+		if (!(env[i] = gl_title.env[i] = my_strdup(environ[i])))
 			return;
 	for (int i = 0; i < argc; i++)
 		if (!(argv[i] = my_strdup(argv[i])))
