@@ -53,15 +53,22 @@ const char help[] =
 	"A connection over a limit is closed at once and logged (at most 10\n"
 	"entries a second, then a count). Limits are digits; 0 is no limit.\n"
 	"\n"
-	"SIGTERM, SIGINT or SIGHUP (unless ignored at start) stop the server:\n"
-	"it ends every session, waits for them, and writes \"Exiting Server.\"\n"
-	"as the log's last line.\n"
+	"Signals:\n"
+	"  TERM, INT  stop: every session is ended and waited for, then\n"
+	"             \"Exiting Server.\" is the log's last line\n"
+	"  QUIT       graceful stop: the port closes at once, the sessions go\n"
+	"             on until each user leaves, then \"Exiting Server.\"\n"
+	"  HUP        reload: the program file runs again in this process with\n"
+	"             the same arguments, keeping the port and every session\n"
+	"             (unless SIGHUP was ignored at start, as under nohup)\n"
+	"  USR1       open the file of --log again (after a rotation)\n"
 	"\n"
 	"Exit status:\n"
-	"  0  stopped by SIGTERM, or --help, --version\n"
-	"  1  bad arguments, standard output closed, a socket that could not be\n"
-	"     set up or accepted on, a log whose reader has gone, or stopped by\n"
-	"     SIGINT or SIGHUP\n";
+	"  0  stopped by SIGTERM or SIGQUIT, or --help, --version\n"
+	"  1  bad arguments (said on standard error), standard output closed,\n"
+	"     a socket that could not be set up or accepted on (the reason on\n"
+	"     standard error), a log file that could not be opened, a log whose\n"
+	"     reader has gone, or stopped by SIGINT\n";
 
 const char version[] = "server " CHATKIT_VERSION "\n";
 

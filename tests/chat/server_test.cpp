@@ -1053,6 +1053,8 @@ TEST_F(StartTest, HelpAndVersion)
 	EXPECT_EQ(out.compare(0, 21, "Usage: server [OPTION"), 0) << out;
 	for (const char *want :
 	     { "-t, --login-timeout=SECONDS", "-j, --json", "--help",
+	       "--listen=ADDRESS", "--log=PATH", "--metrics=[ADDRESS:]PORT",
+	       "  HUP ", "  QUIT ", "  USR1 ", "  TERM, INT ",
 	       "--version", "PORT", "LISTEN_FDS", "Exit status:", "\n  0 ",
 	       "\n  1 " })
 		EXPECT_NE(out.find(want), std::string::npos) << want;

@@ -140,6 +140,14 @@ elif [ -n "$haproxy" ]; then
 else
 	echo "note: haproxy is not installed; its configuration is not checked"
 fi
+# The rotation of the server's own log, in create style with SIGUSR1.
+rot=$prefix/$datadir/chatkit/logrotate.conf
+if [ ! -f "$rot" ]; then
+	bad "missing $datadir/chatkit/logrotate.conf"
+else
+	grep -q 'create 0640' "$rot" && grep -q 'USR1' "$rot" ||
+		bad "$datadir/chatkit/logrotate.conf does not rotate in create style with SIGUSR1"
+fi
 for f in man1/server.1 man1/client.1 man1/menu.1 man3/libmy.3 man3/list.3 \
 	man3/my_strdup.3 man3/add_node_at.3; do
 	[ -f "$prefix/$mandir/$f" ] || bad "missing $mandir/$f"
