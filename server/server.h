@@ -822,7 +822,7 @@ int metrics_status(const char *req, int len);
 int metrics_render(char *buf, int size);
 
 /* In a session: closes the metrics' sockets, which are the listener's
- * alone. */
+ * alone; gl_metrics is left untouched (and is not to be used again). */
 void metrics_forget(void);
 
 /* Waits until fd can be accepted on, a signal the listener handles comes,

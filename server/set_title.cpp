@@ -1,9 +1,11 @@
 #include "server.h"
 #include "title.h"
 
-/* The bytes past the new title are zeroed only as far as the last one
- * reached, so that an update costs the length of the titles, not of the
- * whole area. */
+/* The bytes past the new title are zeroed only as far as the last title
+ * reached (its end is its first NUL: title_init zeroed the rest), so an
+ * update costs the length of the titles, not of the whole area, and
+ * writes nothing but the title itself: no variable of a session's is
+ * touched, no page copied for it. */
 void set_title(const char *a, const char *b, const char *c, const char *d)
 {
 	const char *parts[] = { gl_title.name, ": ", a, b, c, d };
@@ -16,7 +18,6 @@ void set_title(const char *a, const char *b, const char *c, const char *d)
 	for (const char *p : parts)
 		for (; p && *p && n < max; p++)
 			t[n++] = *p;
-	for (int i = n; i < gl_title.used && i < gl_title.size; i++)
+	for (int i = n; i < max && t[i]; i++)
 		t[i] = '\0';
-	gl_title.used = n;
 }

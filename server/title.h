@@ -6,7 +6,6 @@
 struct title_area {
 	char *start;		/* NULL before title_init */
 	int size;		/* bytes there, the last one kept NUL */
-	int used;		/* bytes of the last title */
 	const char *name;	/* the program's name */
 	char **env;		/* the copies of the environment's strings,
 				 * kept here, since removing a variable

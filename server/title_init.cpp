@@ -46,5 +46,6 @@ void title_init(int argc, char **argv)
 			gl_title.name = c + 1;
 	gl_title.start = start;
 	gl_title.size = (int)(end - start);
-	gl_title.used = gl_title.size;
+	for (char *c = start; c < end; c++)
+		*c = '\0';
 }
