@@ -11,7 +11,7 @@
 #                              Google Benchmark, and the tools that optional
 #                              tests use (man, groff, python3, jq, systemd's
 #                              socket activation, haproxy, fzf, zsh for the
-#                              menu's key bindings)
+#                              menu's key bindings, logrotate)
 #
 # As root it installs; as a user with sudo it asks sudo (which prompts on the
 # terminal, if there is one); otherwise it names the one command to run as
@@ -20,7 +20,7 @@ set -euo pipefail
 
 basic=(cmake make g++ pkg-config libgtest-dev libncurses-dev ncurses-bin)
 full=(clang valgrind libbenchmark-dev man-db groff-base python3 jq systemd
-  haproxy fzf zsh)
+  haproxy fzf zsh logrotate)
 
 usage() {
   echo "usage: scripts/setup.sh [--full]" >&2

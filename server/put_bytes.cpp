@@ -8,12 +8,16 @@ int put_bytes(const char *buf, int len)
 	int done = 0;
 	ssize_t n;
 
+	follow_log();
 	while (done < len) {
 		n = write(1, buf + done, (size_t)(len - done));
 		if (n < 0 && errno == EINTR)
 			continue;
-		if (n <= 0)
+		if (n <= 0) {
+			if (gl_sessions.shared)
+				table_count(&gl_sessions.shared->log_write_failures);
 			return -1;
+		}
 		done += (int)n;
 	}
 	return 0;

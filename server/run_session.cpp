@@ -92,6 +92,7 @@ void run_session(int fd, const struct session_setup *setup)
 	s.now_ms = 0;
 	s.peer[0] = '\0';
 	s.peer_port = 0;
+	title_session(NULL, &peer);
 	if (setup->proxy)
 		login_ms = session_proxy(fd, setup, login_ms, &peer);
 	if (s.json) {
@@ -110,6 +111,7 @@ void run_session(int fd, const struct session_setup *setup)
 	stamp(&s);
 	session_login(&s, frame, &out);
 	log_line(fd, &out);
+	title_session(s.name, &peer);
 	if (setup->logged_in)
 		*setup->logged_in = 1;
 	if (setup->idle_timeout > 0) {
@@ -130,6 +132,10 @@ void run_session(int fd, const struct session_setup *setup)
 		log_line(fd, &out);
 		if (out.end)
 			end_session(fd, 0);
+		if (out.ack)
+			table_count(&gl_sessions.shared->messages);
+		if (out.renamed)
+			title_session(s.name, &peer);
 		if (n == FRAME_SIZE && send_ack(fd) < 0) {
 			stamp(&s);
 			session_depart(&s, DEPART_PEER, &out);
