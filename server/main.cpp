@@ -55,6 +55,9 @@ void set_up_signals(void)
 	for (int sig : stops)
 		sigdelset(&gl_open_mask, sig);
 	sigdelset(&gl_open_mask, SIGCHLD);
+	/* The sessions' timeouts are alarms: a launcher that blocked
+	 * SIGALRM must not make them never fire. */
+	sigdelset(&gl_open_mask, SIGALRM);
 	sigemptyset(&block);
 	for (int sig : stops)
 		sigaddset(&block, sig);
@@ -171,6 +174,8 @@ void serve(int fd, const struct server_options *o)
 	setup.login_timeout = o->login_timeout;
 	setup.idle_timeout = limits->idle_timeout;
 	setup.proxy = proxy;
+	setup.exempt = o->exempt_from;
+	setup.exempt_count = o->exempt_count;
 	if (proxy) {
 		setup.max_per_address = limits->max_per_address;
 		before_fork.max_per_address = 0;
@@ -223,10 +228,18 @@ void serve(int fd, const struct server_options *o)
 		table_key(&setup.peer, &probe);
 		if (proxy)
 			probe.family = 0;
-		over = table_refusal(&before_fork, &probe, &max);
+		const struct server_limits *now = &before_fork;
+		struct server_limits exempt = before_fork;
+		if (before_fork.max_per_address > 0 &&
+		    in_networks(o->exempt_from, o->exempt_count, &setup.peer)) {
+			exempt.max_per_address = 0;
+			now = &exempt;
+		}
+		unsigned roll = (unsigned)(random() % 100);
+		over = table_refusal(now, &probe, roll, &max);
 		if (over) {
 			take_signals();
-			over = table_refusal(&before_fork, &probe, &max);
+			over = table_refusal(now, &probe, roll, &max);
 		}
 		if (over) {
 			close(conn);
@@ -261,6 +274,8 @@ int main(int argc, char **argv)
 	/* The listener never blocks in accept: it waits in listener_wait,
 	 * where a stop reaches it. A handed socket may be either already. */
 	fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+	set_keepalive(fd, o.keepalive);
+	srandom((unsigned int)(getpid() ^ wall_ms()));
 	table_open(&o.limits, o.proxy);
 	log_start(fd, &o.limits);
 	notify_supervisor("READY=1");

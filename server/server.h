@@ -173,6 +173,9 @@ struct session_setup {
 					 * for the client that it names; 0
 					 * for none */
 	int slot;			/* the session's slot in gl_sessions */
+	const struct proxy_net *exempt;	/* --exempt-from: clients that
+					 * max_per_address spares */
+	int exempt_count;
 };
 
 /* Why a session is being ended from outside, set by session_signal. */
@@ -430,9 +433,23 @@ struct server_limits {
 	int max_sessions;	/* live sessions */
 	int max_per_address;	/* live sessions of one IPv4 address or one
 				 * IPv6 /64 */
-	int max_startups;	/* connections not yet logged in */
+	int max_startups;	/* connections not yet logged in past which
+				 * new ones are refused (START) */
+	int startups_rate;	/* per cent refused at START, rising
+				 * linearly to 100 at startups_full; 100
+				 * for the single-number form */
+	int startups_full;	/* connections not yet logged in at which
+				 * every new one is refused (FULL) */
 	int idle_timeout;	/* seconds without a frame after login */
 };
+
+/* Whether a new connection is dropped when starting connections are not
+ * yet logged in, as --max-startups=START:RATE:FULL says: never below
+ * START, always from FULL on, in between with a probability that rises
+ * linearly from RATE per cent at START. roll is a number from 0 to 99
+ * drawn at random; with max_startups 0 nothing is dropped. */
+bool startup_drop(const struct server_limits *limits, int starting,
+		  unsigned roll);
 
 /* The networks of --proxy-from that the listener keeps at most. */
 #define PROXY_FROM_MAX 64
@@ -446,7 +463,13 @@ struct server_options {
 	int port;		/* the PORT argument; -1 when none was given */
 	struct proxy_net proxy_from[PROXY_FROM_MAX];	/* --proxy-from */
 	int proxy_from_count;	/* 0: every peer is served */
+	struct proxy_net exempt_from[PROXY_FROM_MAX];	/* --exempt-from */
+	int exempt_count;	/* networks that --max-per-address spares */
+	int keepalive;		/* --keepalive: seconds, 0 for none */
 };
+
+/* Seconds that TCP keeps at most between keepalive probes. */
+#define KEEPALIVE_MAX 32767
 
 /* Reads the command line into o. --help and --version are answered on
  * standard output and end the process with status 0; a mistake ends it
@@ -461,6 +484,19 @@ void bad_command_line(void);
  * when there are none. */
 bool from_balancer(const struct server_options *o,
 		   const struct sockaddr_storage *peer);
+
+/* Whether the address of peer (IPv4, IPv6, or IPv4 mapped into IPv6) is
+ * in one of the count networks of nets; false for another family and
+ * when count is 0. */
+bool in_networks(const struct proxy_net *nets, int count,
+		 const struct sockaddr_storage *peer);
+
+/* Asks TCP to probe every connection accepted on the listening socket fd
+ * once it has been idle for seconds, and to close it when the peer has
+ * not answered, or has not acknowledged what was sent, for about twice
+ * that: a peer that vanished without a word frees its session. Accepted
+ * connections take these settings from fd. Nothing when seconds is 0. */
+void set_keepalive(int fd, int seconds);
 
 /* Sessions that the listener can keep track of when no --max-sessions
  * says fewer; a connection beyond that is refused as over max-sessions. */
@@ -523,9 +559,12 @@ void table_remove(pid_t pid);
 
 /* The name of the limit that a new connection whose key is in probe
  * would go over ("max-sessions", "max-per-address", "max-startups"), with
- * the limit in *max; NULL when it may be served. */
+ * the limit in *max; NULL when it may be served. roll, from 0 to 99, is
+ * the connection's draw for startup_drop: one a connection, however often
+ * it is checked. */
 const char *table_refusal(const struct server_limits *limits,
-			  const struct session_slot *probe, int *max);
+			  const struct session_slot *probe, unsigned roll,
+			  int *max);
 
 /* Waits until fd can be accepted on, a signal the listener handles comes,
  * or timeout_ms passes (negative: no end); with fd negative, only for a

@@ -56,7 +56,8 @@ int over_limit(const struct session_setup *setup,
 		own->key[i] = probe.key[i];
 	own->family = probe.family;
 	__atomic_thread_fence(__ATOMIC_SEQ_CST);
-	if (setup->max_per_address <= 0)
+	if (setup->max_per_address <= 0 ||
+	    in_networks(setup->exempt, setup->exempt_count, peer))
 		return 0;
 	int high = *t->shared_high;
 	for (int i = 0; i < high; i++) {

@@ -18,7 +18,8 @@ bool same_key(const struct session_slot *a, const struct session_slot *b)
  * connections still logging in; with no per-address or start-up limit
  * there is nothing to count. */
 const char *table_refusal(const struct server_limits *limits,
-			  const struct session_slot *probe, int *max)
+			  const struct session_slot *probe, unsigned roll,
+			  int *max)
 {
 	const struct session_table *t = &gl_sessions;
 	int same = 0;
@@ -42,7 +43,7 @@ const char *table_refusal(const struct server_limits *limits,
 		*max = limits->max_per_address;
 		return "max-per-address";
 	}
-	if (limits->max_startups > 0 && starting >= limits->max_startups) {
+	if (startup_drop(limits, starting, roll)) {
 		*max = limits->max_startups;
 		return "max-startups";
 	}
