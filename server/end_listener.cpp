@@ -10,7 +10,7 @@ namespace {
 
 void signal_all(int sig)
 {
-	for (int i = 0; i < gl_sessions.high; i++)
+	for (int i = 0; i < gl_sessions.shared->high; i++)
 		if (gl_sessions.slots[i].pid > 0)
 			kill(gl_sessions.slots[i].pid, sig);
 }
@@ -30,16 +30,16 @@ void end_listener(const char *last, int status)
 	close(gl_env[GL_LISTENER]);
 	notify_supervisor("STOPPING=1");
 	signal_all(SIGTERM);
-	while (gl_sessions.live > 0) {
+	while (gl_sessions.shared->live > 0) {
 		long long left = end - mono_ms();
 
 		if (left <= 0)
 			break;
 		listener_wait(-1, (int)left);
 	}
-	if (gl_sessions.live > 0) {
+	if (gl_sessions.shared->live > 0) {
 		signal_all(SIGKILL);
-		while (gl_sessions.live > 0) {
+		while (gl_sessions.shared->live > 0) {
 			pid_t pid = waitpid(-1, NULL, 0);
 
 			if (pid < 0)

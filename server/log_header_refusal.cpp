@@ -7,6 +7,8 @@ void log_header_refusal(const struct sockaddr_storage *peer,
 {
 	struct session_out out;
 
+	if (gl_sessions.shared)
+		table_count(&gl_sessions.shared->refused[REFUSED_PROXY_PROTOCOL]);
 	line_start(&out, out.short_line, SESSION_SHORT_SIZE);
 	line_refused(&out, peer, "proxy-protocol");
 	if (gl_json) {

@@ -46,7 +46,10 @@ void log_refusal(const struct sockaddr_storage *peer, const char *limit,
 {
 	struct session_out out;
 	long long now = mono_ms();
+	int kind = refusal_kind(limit);
 
+	if (kind < REFUSED_KINDS && gl_sessions.shared)
+		table_count(&gl_sessions.shared->refused[kind]);
 	if (window_start < 0 || now - window_start >= 1000) {
 		window_start = now;
 		logged_in_window = 0;

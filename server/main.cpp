@@ -130,7 +130,7 @@ void fork_session(int conn, struct session_setup *setup,
 		 * once told so: no call to change them. */
 		gl_in_session = 1;
 		follow_listener(listener_pid);
-		if (gl_sessions.logged_in && slot >= 0)
+		if (slot >= 0)
 			setup->logged_in = gl_sessions.logged_in + slot;
 		setup->slot = slot;
 		sigprocmask(SIG_SETMASK, &gl_open_mask, NULL);
@@ -213,6 +213,7 @@ void serve(int fd, const struct server_options *o)
 			continue;
 		}
 		gl_env[GL_CONNECTION] = conn;
+		table_count(&gl_sessions.shared->connections);
 		/* Connections that never wait let no signal in: a stop and
 		 * the ends of sessions are taken now and then, and before a
 		 * refusal, which ended sessions may make needless. */
@@ -276,7 +277,7 @@ int main(int argc, char **argv)
 	fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 	set_keepalive(fd, o.keepalive);
 	srandom((unsigned int)(getpid() ^ wall_ms()));
-	table_open(&o.limits, o.proxy);
+	table_open(&o.limits);
 	log_start(fd, &o.limits);
 	notify_supervisor("READY=1");
 	serve(fd, &o);

@@ -12,8 +12,11 @@ int put_bytes(const char *buf, int len)
 		n = write(1, buf + done, (size_t)(len - done));
 		if (n < 0 && errno == EINTR)
 			continue;
-		if (n <= 0)
+		if (n <= 0) {
+			if (gl_sessions.shared)
+				table_count(&gl_sessions.shared->log_write_failures);
 			return -1;
+		}
 		done += (int)n;
 	}
 	return 0;

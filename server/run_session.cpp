@@ -130,6 +130,8 @@ void run_session(int fd, const struct session_setup *setup)
 		log_line(fd, &out);
 		if (out.end)
 			end_session(fd, 0);
+		if (out.ack)
+			table_count(&gl_sessions.shared->messages);
 		if (n == FRAME_SIZE && send_ack(fd) < 0) {
 			stamp(&s);
 			session_depart(&s, DEPART_PEER, &out);

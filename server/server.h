@@ -3,8 +3,9 @@
 
 /*
  * The chat server: a listener that forks one session process per accepted
- * connection. Sessions share nothing with the listener but the console
- * (descriptor 1), which is the chat's log.
+ * connection. Sessions share with the listener the console (descriptor
+ * 1), which is the chat's log, and the shared area (struct table_shared):
+ * the table of sessions and the counters.
  */
 
 #include <signal.h>
@@ -165,8 +166,8 @@ struct session_setup {
 	int idle_timeout;		/* seconds a logged-in session may go
 					 * without a frame; 0 for no limit */
 	volatile unsigned char *logged_in;	/* set to 1 once the login is
-						 * in the log; NULL when
-						 * nobody asks */
+						 * in the log (the slot's byte);
+						 * NULL for none */
 	/* With --proxy-protocol: */
 	int proxy;			/* 1: a PROXY header comes first */
 	int max_per_address;		/* the limit that the session checks
@@ -507,19 +508,85 @@ struct session_slot {
 	pid_t pid;		/* 0: the slot is free */
 	unsigned char key[8];	/* the peer's IPv4 address, or the first 8
 				 * bytes (the /64) of its IPv6 address */
-	unsigned char family;	/* AF_INET or AF_INET6 */
+	unsigned char family;	/* AF_INET or AF_INET6; 0 for nobody yet (a
+				 * proxied session before its header) */
 };
 
-/* The listener's record of its sessions. */
+/* The limits and checks whose refusals are counted, one series each. */
+enum {
+	REFUSED_MAX_SESSIONS = 0,
+	REFUSED_MAX_PER_ADDRESS,
+	REFUSED_MAX_STARTUPS,
+	REFUSED_PROXY_FROM,
+	REFUSED_PROXY_PROTOCOL,
+	REFUSED_KINDS
+};
+
+/* The name of each kind of refusal, as the log and the metrics give it
+ * ("max-sessions" for REFUSED_MAX_SESSIONS). */
+extern const char *const refusal_names[REFUSED_KINDS];
+
+/* The kind whose name is limit (one of refusal_names); REFUSED_KINDS for
+ * any other text or NULL. */
+int refusal_kind(const char *limit);
+
+/* TABLE_MAGIC in its first word tells a listener that a descriptor holds
+ * a shared area of this layout. */
+#define TABLE_MAGIC 0x43484154u
+
+/*
+ * The shared area: what the listener and its sessions both read or
+ * write, in one memory file (memfd) that the listener maps MAP_SHARED
+ * before its first fork, so that every session works on the same pages
+ * (and copies none of them), and that a reloaded listener takes over by
+ * its descriptor. Its layout, from the start of the mapping:
+ *
+ *   struct table_shared          the head below
+ *   struct session_slot[size]    one slot a session
+ *   unsigned char[size]          login bytes: a session sets its own to 1
+ *                                once its login is in the log
+ *
+ * Marks (high, live) are written by the listener alone; counters by
+ * whichever process counts, with atomic adds (table_count), and they only
+ * grow: unsigned, so that they wrap rather than overflow. A new field
+ * goes at the end of the head: head_size then tells an image of another
+ * layout, which takes nothing over.
+ */
+struct table_shared {
+	unsigned int magic;		/* TABLE_MAGIC */
+	unsigned int head_size;		/* sizeof(struct table_shared) */
+	unsigned int slot_size;		/* sizeof(struct session_slot) */
+	int size;			/* slots */
+	volatile int high;		/* one past the highest slot in use */
+	volatile int live;		/* slots in use */
+	/* Bumped each time the log file is opened again (SIGUSR1): a
+	 * session that sees a number other than its own opens it too. */
+	volatile unsigned int log_generation;
+	unsigned int pad;
+	unsigned long long connections;	/* accepted by the listener */
+	unsigned long long refused[REFUSED_KINDS];	/* connections
+							 * refused, logged or
+							 * not */
+	unsigned long long messages;	/* frames after the login, logged
+					 * and acknowledged */
+	unsigned long long log_write_failures;	/* log writes that failed */
+	unsigned long long reloads;	/* SIGHUPs that took effect */
+};
+
+/* Adds one to the shared counter c, from any process. Safe in a signal
+ * handler. */
+static inline void table_count(unsigned long long *c)
+{
+	__atomic_fetch_add(c, 1ULL, __ATOMIC_RELAXED);
+}
+
+/* The listener's record of its sessions, the shared area's parts. Every
+ * pointer is NULL until table_open. */
 struct session_table {
-	struct session_slot *slots;
-	int size;		/* slots allocated */
-	int high;		/* one past the highest slot in use */
-	int live;		/* slots in use */
-	volatile unsigned char *logged_in;	/* shared with the sessions,
-						 * one byte a slot; NULL when
-						 * max_startups is 0 */
-	volatile int *shared_high;	/* high as the sessions see it */
+	struct table_shared *shared;	/* the head */
+	struct session_slot *slots;	/* shared->size of them */
+	volatile unsigned char *logged_in;	/* one byte a slot */
+	int fd;				/* the memory file; -1 before */
 };
 extern struct session_table gl_sessions;
 
@@ -534,13 +601,11 @@ extern volatile sig_atomic_t gl_stop;
  * while it waits. */
 extern sigset_t gl_open_mask;
 
-/* Sets up gl_sessions for limits: room for max_sessions, or for
- * SESSION_TABLE_MAX, and the shared login bytes when max_startups is set.
- * With shared (--proxy-protocol) the slots are shared with the sessions,
- * which write the key of the client that a PROXY header names into their
- * own. Ends the process through
- * error_func when memory cannot be had. */
-void table_open(const struct server_limits *limits, int shared);
+/* Sets up gl_sessions for limits: the shared area, with room for
+ * max_sessions or for SESSION_TABLE_MAX sessions, its descriptor
+ * close-on-exec. Ends the process through error_func when it cannot be
+ * made. */
+void table_open(const struct server_limits *limits);
 
 /* The key of addr's address for max-per-address, stored in slot. */
 void table_key(const struct sockaddr_storage *addr,

@@ -48,7 +48,7 @@ int over_limit(const struct session_setup *setup,
 	volatile struct session_slot *own;
 	int same = 0;
 
-	if (setup->slot < 0 || !t->slots)
+	if (setup->slot < 0)
 		return 0;
 	table_key(peer, &probe);
 	own = t->slots + setup->slot;
@@ -59,7 +59,7 @@ int over_limit(const struct session_setup *setup,
 	if (setup->max_per_address <= 0 ||
 	    in_networks(setup->exempt, setup->exempt_count, peer))
 		return 0;
-	int high = *t->shared_high;
+	int high = t->shared->high;
 	for (int i = 0; i < high; i++) {
 		volatile struct session_slot *s = t->slots + i;
 		int match = s->pid != 0 && s->family == probe.family;

@@ -3,18 +3,17 @@
 int table_add(pid_t pid, const struct session_slot *probe)
 {
 	struct session_table *t = &gl_sessions;
+	struct table_shared *h = t->shared;
 
-	for (int i = 0; i < t->size; i++) {
+	for (int i = 0; i < h->size; i++) {
 		if (t->slots[i].pid)
 			continue;
 		t->slots[i] = *probe;
 		t->slots[i].pid = pid;
-		if (t->logged_in)
-			t->logged_in[i] = 0;
-		if (i >= t->high)
-			t->high = i + 1;
-		*t->shared_high = t->high;
-		t->live++;
+		t->logged_in[i] = 0;
+		if (i >= h->high)
+			h->high = i + 1;
+		h->live++;
 		return i;
 	}
 	return -1;

@@ -22,21 +22,22 @@ const char *table_refusal(const struct server_limits *limits,
 			  int *max)
 {
 	const struct session_table *t = &gl_sessions;
+	const struct table_shared *h = t->shared;
 	int same = 0;
 	int starting = 0;
 
-	if (t->live >= t->size) {
-		*max = t->size;
+	if (h->live >= h->size) {
+		*max = h->size;
 		return "max-sessions";
 	}
 	if (limits->max_per_address <= 0 && limits->max_startups <= 0)
 		return NULL;
-	for (int i = 0; i < t->high; i++) {
+	for (int i = 0; i < h->high; i++) {
 		if (!t->slots[i].pid)
 			continue;
 		if (same_key(&t->slots[i], probe))
 			same++;
-		if (t->logged_in && !t->logged_in[i])
+		if (!t->logged_in[i])
 			starting++;
 	}
 	if (limits->max_per_address > 0 && same >= limits->max_per_address) {

@@ -3,15 +3,15 @@
 void table_remove(pid_t pid)
 {
 	struct session_table *t = &gl_sessions;
+	struct table_shared *h = t->shared;
 
-	for (int i = 0; i < t->high; i++) {
+	for (int i = 0; i < h->high; i++) {
 		if (t->slots[i].pid != pid)
 			continue;
 		t->slots[i].pid = 0;
-		t->live--;
-		while (t->high > 0 && !t->slots[t->high - 1].pid)
-			t->high--;
-		*t->shared_high = t->high;
+		h->live--;
+		while (h->high > 0 && !t->slots[h->high - 1].pid)
+			h->high--;
 		return;
 	}
 }

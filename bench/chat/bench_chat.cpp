@@ -36,6 +36,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench_harness.h"
 #include "harness.h"
 
 namespace {
@@ -295,12 +296,6 @@ run_result run(const server_kind *kind, int clients, int messages)
 	pthread_barrier_destroy(&st.done);
 	pthread_barrier_destroy(&st.measured);
 	return r;
-}
-
-double median(std::vector<double> v)
-{
-	std::sort(v.begin(), v.end());
-	return v[v.size() / 2];
 }
 
 /* The server at index p against the one at index f, both ways: the

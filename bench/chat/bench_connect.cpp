@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_harness.h"
 #include "harness.h"
 
 namespace {
@@ -70,20 +71,6 @@ void start(const kind &k, server_run *srv)
 		die("server does not start");
 }
 
-/* One connection's life; whether it went through. */
-bool one_connection(int port)
-{
-	int fd = connect_to(port);
-	bool ok;
-
-	if (fd < 0)
-		return false;
-	ok = send_all(fd, frame("u\n") + frame("hi\n")) &&
-	     recv_n(fd, 3, 5000) == "ACK";
-	close(fd);
-	return ok;
-}
-
 double connection_rate(const kind &k, int n, int threads)
 {
 	server_run srv;
@@ -95,7 +82,7 @@ double connection_rate(const kind &k, int n, int threads)
 	for (int t = 0; t < threads; t++)
 		ts.emplace_back([&, t] {
 			for (int i = t; i < n; i += threads)
-				if (!one_connection(srv.port))
+				if (!chat_visit(NULL, srv.port, "", false))
 					failed++;
 		});
 	for (auto &t : ts)
@@ -108,26 +95,13 @@ double connection_rate(const kind &k, int n, int threads)
 	return n * 1e6 / (double)(t1 - t0);
 }
 
-double median(std::vector<double> v)
-{
-	std::sort(v.begin(), v.end());
-	return v[v.size() / 2];
-}
-
 /* A user from 127.0.0.2: microseconds from connect to its "ACK", or -1. */
 long long probe(int port)
 {
 	long long t0 = now_us();
-	int fd = connect_from("127.0.0.2", port, 5000);
-	bool ok;
+	bool ok = chat_visit("127.0.0.2", port, "", false);
 
-	if (fd < 0)
-		return -1;
-	ok = send_all(fd, frame("probe\n") + frame("hi\n")) &&
-	     recv_n(fd, 3, 5000) == "ACK";
-	long long t1 = now_us();
-	close(fd);
-	return ok ? t1 - t0 : -1;
+	return ok ? now_us() - t0 : -1;
 }
 
 void flood(int total, int threads)

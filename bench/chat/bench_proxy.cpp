@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_harness.h"
 #include "harness.h"
 
 namespace {
@@ -125,25 +126,12 @@ double throughput(int port, int clients, int messages)
 /* Connections per second, one after another, each led by head. */
 double setups(int port, int connections, const std::string &head)
 {
-	std::string bytes = head + frame("b\n") + frame("m\n");
 	double t0 = now_s();
 
-	for (int i = 0; i < connections; i++) {
-		int fd = connect_to(port, 5000);
-
-		if (fd < 0 || !send_all(fd, bytes) || !recv_ack(fd) ||
-		    !send_frame(fd, "/exit\n"))
+	for (int i = 0; i < connections; i++)
+		if (!chat_visit(NULL, port, head, true))
 			die("a connection was not served");
-		recv_to_eof(fd, 5000);
-		close(fd);
-	}
 	return connections / (now_s() - t0);
-}
-
-double median(std::vector<double> v)
-{
-	std::sort(v.begin(), v.end());
-	return v[v.size() / 2];
 }
 
 }
