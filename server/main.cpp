@@ -116,6 +116,22 @@ void fork_failed(int conn, const struct sockaddr_storage *peer)
 	listener_wait(-1, 100);
 }
 
+/* Connections over --max-per-address that wait a moment (see park). */
+const int PARK_MAX = 16;
+const long long PARK_MS = 250;
+
+struct parked_conn {
+	int fd;
+	struct sockaddr_storage peer;
+	struct session_slot probe;
+	struct server_limits limits;
+	unsigned roll;
+	long long until;
+};
+
+parked_conn parked[PARK_MAX];
+int parked_count;
+
 /* The signals stay blocked across fork until the new session has its own
  * handlers: one in that window must not run the listener's. The slot is
  * taken before the fork, so that the session knows its login byte. */
@@ -135,6 +151,9 @@ void fork_session(int conn, struct session_setup *setup,
 		setup->slot = slot;
 		sigprocmask(SIG_SETMASK, &gl_open_mask, NULL);
 		close(gl_env[GL_LISTENER]);
+		for (int i = 0; i < parked_count; i++)
+			if (parked[i].fd != conn)
+				close(parked[i].fd);
 		run_session(conn, setup);
 	}
 	if (pid < 0) {
@@ -157,6 +176,72 @@ bool shortage(int err)
 {
 	return err == EMFILE || err == ENFILE || err == ENOBUFS ||
 	       err == ENOMEM;
+}
+
+/*
+ * A connection over --max-per-address is not refused at once: a user who
+ * left with "/exit" and connects again straight away may be ahead of the
+ * session that reads the "/exit", whose end (its slot marked leaving, its
+ * SIGCHLD) comes a moment later. Such a connection waits, up to PARK_MS,
+ * and is tried again whenever the listener is about to wait or takes its
+ * signals; at most PARK_MAX wait, so a flood is refused at once as ever.
+ */
+/* Whether conn, over the limit named over, may wait; it then does. */
+bool park(int conn, const struct sockaddr_storage *peer,
+	  const struct session_slot *probe,
+	  const struct server_limits *limits, unsigned roll, const char *over)
+{
+	if (parked_count == PARK_MAX ||
+	    refusal_kind(over) != REFUSED_MAX_PER_ADDRESS)
+		return false;
+	parked[parked_count++] = { conn, *peer, *probe, *limits, roll,
+				   mono_ms() + PARK_MS };
+	return true;
+}
+
+/* Serves the waiting connections that are within the limits now and
+ * refuses those whose time is up; the milliseconds until the next one's
+ * time is up, -1 when none waits. */
+int retry_parked(struct session_setup *setup)
+{
+	long long now = mono_ms();
+	int next = -1;
+
+	for (int i = 0; i < parked_count;) {
+		parked_conn *p = &parked[i];
+		int max = 0;
+		const char *over = table_refusal(&p->limits, &p->probe,
+						 p->roll, &max);
+
+		if (over && now < p->until) {
+			int left = (int)(p->until - now);
+
+			if (next < 0 || left < next)
+				next = left;
+			i++;
+			continue;
+		}
+		setup->peer = p->peer;
+		gl_env[GL_CONNECTION] = p->fd;
+		if (over) {
+			close(p->fd);
+			log_refusal(&p->peer, over, max);
+		} else {
+			fork_session(p->fd, setup, &p->probe);
+		}
+		*p = parked[--parked_count];
+	}
+	return next;
+}
+
+/* The wait before the listener's next look: until the next count of
+ * refusals is due or a waiting connection's time is up. */
+int next_wait(struct session_setup *setup)
+{
+	int a = flush_refusals(0);
+	int b = parked_count ? retry_parked(setup) : -1;
+
+	return a < 0 ? b : b < 0 || a < b ? a : b;
 }
 
 /* Behind a balancer every connection comes from the balancer's address:
@@ -193,7 +278,7 @@ void serve(int fd, const struct server_options *o)
 		 * none is queued, as is most often so, an accept would only
 		 * fail. */
 		if (!waited) {
-			if (listener_wait(fd, -1))
+			if (listener_wait(fd, next_wait(&setup)))
 				end_listener(NULL, 1);
 			waited = 1;
 			continue;
@@ -203,7 +288,7 @@ void serve(int fd, const struct server_options *o)
 		if (conn < 0) {
 			if (errno == EAGAIN || errno == EWOULDBLOCK) {
 				waited = 1;
-				if (listener_wait(fd, -1))
+				if (listener_wait(fd, next_wait(&setup)))
 					end_listener(NULL, 1);
 			} else if (shortage(errno)) {
 				listener_wait(-1, 100);
@@ -220,6 +305,8 @@ void serve(int fd, const struct server_options *o)
 		if (++since_signals >= SIGNALS_EVERY) {
 			since_signals = 0;
 			take_signals();
+			if (parked_count)
+				retry_parked(&setup);
 		}
 		if (!from_balancer(o, &setup.peer)) {
 			close(conn);
@@ -242,6 +329,8 @@ void serve(int fd, const struct server_options *o)
 			take_signals();
 			over = table_refusal(now, &probe, roll, &max);
 		}
+		if (over && park(conn, &setup.peer, &probe, now, roll, over))
+			continue;
 		if (over) {
 			close(conn);
 			log_refusal(&setup.peer, over, max);

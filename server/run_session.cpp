@@ -8,8 +8,16 @@
 
 namespace {
 
+/* The session's login byte in the shared table; NULL for none. */
+volatile unsigned char *own_state;
+
+/* The session is marked as leaving before its peer can see the end: a
+ * user who connects again the moment the connection closes is not
+ * counted twice. */
 void end_session(int fd, int status)
 {
+	if (own_state)
+		*own_state = SLOT_LEAVING;
 	close(fd);
 	exit(status);
 }
@@ -87,6 +95,7 @@ void run_session(int fd, const struct session_setup *setup)
 	int n;
 
 	out.spill = spill;
+	own_state = setup->logged_in;
 	s.json = gl_json;
 	s.pid = 0;
 	s.now_ms = 0;
@@ -110,8 +119,8 @@ void run_session(int fd, const struct session_setup *setup)
 	stamp(&s);
 	session_login(&s, frame, &out);
 	log_line(fd, &out);
-	if (setup->logged_in)
-		*setup->logged_in = 1;
+	if (own_state)
+		*own_state = SLOT_IN;
 	if (setup->idle_timeout > 0) {
 		struct sigaction sa = {};
 
@@ -136,6 +145,8 @@ void run_session(int fd, const struct session_setup *setup)
 			stamp(&s);
 			session_depart(&s, DEPART_PEER, &out);
 			put_lines(out.line, out.len);
+			if (own_state)
+				*own_state = SLOT_LEAVING;
 			close(fd);
 			error_func("Couldn't send ACK.\n");
 		}

@@ -213,10 +213,14 @@ void run_session(int fd, const struct session_setup *setup);
  * counted there, this one included. Returns the milliseconds left of
  * login_ms (at least 1; 0 when login_ms is 0). Does not return when the
  * connection is not to be served: a LOCAL header (a balancer's health
- * check) or a connection that ended before its first byte end the process
- * with status 0 and nothing logged; a header that is malformed, cut short
- * or late, and a client over its limit, are refused: logged once with
- * the balancer's address (the client's for the limit), then status 0.
+ * check) is answered with CHECK_ANSWER while the log takes writes
+ * (log_takes_writes), with nothing otherwise, and a connection that ended
+ * before its first byte is not answered; both end the process with
+ * status 0 and nothing logged. A header that is malformed, cut short or
+ * late, a connection that sent nothing within login_ms, and a client
+ * over its limit (not in setup->exempt), are refused: logged once under
+ * the rate limit with the balancer's address (the client's for the
+ * limit), then status 0.
  */
 long long session_proxy(int fd, const struct session_setup *setup,
 			long long login_ms, struct sockaddr_storage *peer);
@@ -571,6 +575,17 @@ struct table_shared {
 					 * and acknowledged */
 	unsigned long long log_write_failures;	/* log writes that failed */
 	unsigned long long reloads;	/* SIGHUPs that took effect */
+	/* The rate limit of refusal entries, one for every process (see
+	 * log_refusal), each word changed only by compare-and-swap: */
+	unsigned long long refusal_window;	/* (second << 8) | entries
+						 * written in that second */
+	unsigned long long refusals_left_out;	/* (second << 32) | refusals
+						 * of that second not yet
+						 * told; 0 for none */
+	/* 1 while the last write to the log failed: a balancer's health
+	 * check is then not answered (see log_takes_writes). */
+	volatile unsigned int log_failing;
+	unsigned int pad2;
 };
 
 /* Adds one to the shared counter c, from any process. Safe in a signal
@@ -579,6 +594,15 @@ static inline void table_count(unsigned long long *c)
 {
 	__atomic_fetch_add(c, 1ULL, __ATOMIC_RELAXED);
 }
+
+/* What a session's login byte says of it. A session that is leaving no
+ * longer counts for --max-per-address: its user may come back at once,
+ * before the listener has reaped it. */
+enum {
+	SLOT_STARTING = 0,	/* its login is not in the log yet */
+	SLOT_IN = 1,		/* logged in */
+	SLOT_LEAVING = 2	/* its last entry is written; it is closing */
+};
 
 /* The listener's record of its sessions, the shared area's parts. Every
  * pointer is NULL until table_open. */
@@ -652,12 +676,21 @@ void take_signals(void);
 void end_listener(const char *last, int status);
 
 /* Refused connections: the entry that says so, rate-limited to
- * REFUSALS_LOGGED a second; the ones left out are counted and told in one
- * entry before the next one logged, or at the stop. A max below 0 is not
- * shown (a refusal by --proxy-from has none). */
+ * REFUSALS_LOGGED a second (a second of the wall clock) across the
+ * listener and every session; the ones left out are counted, each once,
+ * and told in one entry for their second, stamped with its time: before
+ * the next entry logged in a later second, by the listener as soon as
+ * the second has passed (flush_refusals), or at the stop. A max below 0
+ * is not shown (a refusal by --proxy-from has none). */
 #define REFUSALS_LOGGED 10
 void log_refusal(const struct sockaddr_storage *peer, const char *limit,
 		 int max);
+
+/* Takes one refusal under the rate limit: 1 when its entry may be
+ * written now (a count of an earlier second that waited has then been
+ * told first), 0 when it has been counted among those left out. Every
+ * refusal entry goes through here. */
+int refusal_admit(void);
 /* Starts the entry of a refused connection from peer: plain "Refused
  * ADDR port N: LIMIT", or the JSON entry's head of kind "refused", the
  * peer and "limit":"LIMIT". The caller ends it ("." or "}", and the line
@@ -665,8 +698,26 @@ void log_refusal(const struct sockaddr_storage *peer, const char *limit,
 void line_refused(struct session_out *out,
 		  const struct sockaddr_storage *peer, const char *limit);
 
-/* The count of refusals left out, told now when there is one. */
-void flush_refusals(void);
+/* Internal to the rate limit: writes the entry that tells count
+ * refusals left out in the second second (since the epoch), stamped with
+ * its start: "Refused N more connections.", or kind "refused" with
+ * "more". */
+void tell_left_out(unsigned long long second, unsigned long long count);
+
+/* Tells the count of refusals left out when there is one and its second
+ * has passed, or whatever its second with all. Returns the milliseconds
+ * until a count that waits is due (1 to 1000), or -1 when none waits:
+ * how long the listener may wait before it calls again. */
+int flush_refusals(int all);
+
+/* Whether the log takes writes: 1 unless the last write failed; then a
+ * line saying that it takes them again is tried, and its result tells. */
+int log_takes_writes(void);
+
+/* What a server answers a balancer's health check (a LOCAL header) with
+ * while its log takes writes. */
+#define CHECK_ANSWER "chatkit up\n"
+#define CHECK_ANSWER_SIZE 11
 
 /* "Error forking." for the connection from peer, whose address a JSON
  * entry gives. */

@@ -1,6 +1,7 @@
 #include <netinet/in.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "proxy.h"
@@ -62,7 +63,8 @@ int over_limit(const struct session_setup *setup,
 	int high = t->shared->high;
 	for (int i = 0; i < high; i++) {
 		volatile struct session_slot *s = t->slots + i;
-		int match = s->pid != 0 && s->family == probe.family;
+		int match = s->pid != 0 && s->family == probe.family &&
+			    t->logged_in[i] != SLOT_LEAVING;
 
 		for (int k = 0; match && k < 8; k++)
 			match = s->key[k] == probe.key[k];
@@ -89,16 +91,25 @@ long long session_proxy(int fd, const struct session_setup *setup,
 			close(fd);
 			exit(1);
 		}
-		if (!src.reason)
+		/* A peer that said nothing until the login timeout held a
+		 * process all that time: a balancer that sends no header
+		 * is worth a line, though one that hung up is not. */
+		if (!src.reason && r != PROXY_LATE)
 			quietly(fd);
-		log_header_refusal(peer, src.reason);
+		log_header_refusal(peer, src.reason ? src.reason :
+						      "nothing sent in time");
 		quietly(fd);
 	}
-	if (src.command == PROXY_LOCAL)
+	if (src.command == PROXY_LOCAL) {
+		if (log_takes_writes())
+			send(fd, CHECK_ANSWER, CHECK_ANSWER_SIZE, MSG_NOSIGNAL);
 		quietly(fd);
+	}
 	if (src.command == PROXY_CLIENT)
 		client_address(&src, peer);
 	if (over_limit(setup, peer)) {
+		/* Refused, it counts for nobody from now on. */
+		gl_sessions.slots[setup->slot].family = 0;
 		log_refusal(peer, "max-per-address", setup->max_per_address);
 		quietly(fd);
 	}

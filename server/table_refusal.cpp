@@ -35,7 +35,8 @@ const char *table_refusal(const struct server_limits *limits,
 	for (int i = 0; i < h->high; i++) {
 		if (!t->slots[i].pid)
 			continue;
-		if (same_key(&t->slots[i], probe))
+		if (same_key(&t->slots[i], probe) &&
+		    t->logged_in[i] != SLOT_LEAVING)
 			same++;
 		if (!t->logged_in[i])
 			starting++;

@@ -138,6 +138,32 @@ TEST_F(TeamTest, ExemptFromSparesANetwork)
 	EXPECT_EQ(count(log, "Refused 127.0.2.7 port "), 1) << log;
 }
 
+/* A user who logs in with the real client, leaves with /exit and comes
+ * back at once, a hundred times, under --max-per-address=1: the session
+ * that has ended is never counted against the next. */
+TEST_F(TeamTest, BackInAtOnce)
+{
+	const int rounds = 100;
+
+	ASSERT_TRUE(start({ "--max-per-address=1" }));
+	for (int i = 0; i < rounds; i++) {
+		client_run c = {};
+
+		ASSERT_TRUE(start_client(&c, { "-l", "127.0.0.1",
+					       std::to_string(srv.port) }));
+		ASSERT_EQ(write(c.in, "bob\n/exit\n", 10), 10);
+		close(c.in);
+		EXPECT_TRUE(exited_with(wait_exit(c.pid, WAIT), 0)) << i;
+		drain_output(&c, WAIT);
+		close(c.out);
+		unlink(c.err.c_str());
+	}
+	EXPECT_TRUE(exited_with(stop(), 0));
+	std::string log = read_file(srv.log);
+	EXPECT_EQ(count(log, "Refused"), 0) << log;
+	EXPECT_EQ(count(log, "***bob connected.\n"), rounds);
+}
+
 /* Values the new options refuse: each is a usage error (status 1) and
  * nothing listens. */
 TEST(TeamOptions, BadValuesAreRefused)
