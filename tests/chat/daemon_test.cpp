@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "daemon_fixture.h"
@@ -133,7 +134,8 @@ TEST_F(DaemonTest, RefusalsAreRateLimited)
 
 	ASSERT_TRUE(start({ "--max-sessions=1" }));
 	ASSERT_GE(user("a"), 0);
-	long long began = now_ms();
+	/* The limit holds for each second of the wall clock. */
+	long long began = time(NULL);
 	for (int i = 0; i < flood; i++) {
 		int fd = connect_to(srv.port);
 
@@ -141,7 +143,7 @@ TEST_F(DaemonTest, RefusalsAreRateLimited)
 		EXPECT_TRUE(turned_away(fd));
 		close(fd);
 	}
-	long long seconds = (now_ms() - began) / 1000 + 1;
+	long long seconds = time(NULL) - began + 1;
 	EXPECT_TRUE(exited_with(stop(), 0));
 	std::string log = read_file(srv.log);
 	int each = count(log, "Refused 127.0.0.1 port ");

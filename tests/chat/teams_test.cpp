@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,79 @@ TEST_F(TeamTest, BackInAtOnce)
 	std::string log = read_file(srv.log);
 	EXPECT_EQ(count(log, "Refused"), 0) << log;
 	EXPECT_EQ(count(log, "***bob connected.\n"), rounds);
+}
+
+/* The "time" of each JSON entry in log that holds part, with it. */
+std::vector<std::pair<std::string, std::string>> entries_with(const std::string &log,
+							     const std::string &part)
+{
+	std::vector<std::pair<std::string, std::string>> found;
+	size_t start = 0;
+
+	while (start < log.size()) {
+		size_t end = log.find('\n', start);
+		if (end == std::string::npos)
+			end = log.size();
+		std::string line = log.substr(start, end - start);
+		size_t t = line.find("\"time\":\"");
+		if (line.find(part) != std::string::npos && t != std::string::npos)
+			found.push_back({ line.substr(t + 8, 24), line });
+		start = end + 1;
+	}
+	return found;
+}
+
+/*
+ * Behind a balancer, the sessions refuse the client over its limit and
+ * the listener refuses a peer that is no balancer: one rate limit for
+ * all of them, at most ten entries in any second of the clock; every
+ * refusal counted exactly once; a second's count told while the server
+ * runs, within about a second of that second, and stamped with it.
+ */
+TEST_F(TeamTest, OneRateLimitAcrossProcesses)
+{
+	const std::string header = "PROXY TCP4 192.0.2.7 10.0.0.1 51012 8080\r\n";
+	const int by_sessions = 120;
+	const int by_listener = 40;
+
+	ASSERT_TRUE(start({ "-j", "--proxy-protocol", "--max-per-address=1",
+			    "--proxy-from=127.0.0.1" }));
+	int alice = join();
+	ASSERT_GE(alice, 0);
+	ASSERT_TRUE(send_all(alice, header + frame("alice\n") + frame("hi\n")));
+	ASSERT_EQ(recv_n(alice, 3, WAIT), "ACK");
+	for (int i = 0; i < by_sessions + by_listener; i++) {
+		bool balancer = i % 4 != 3;
+		int fd = connect_from(balancer ? "127.0.0.1" : "127.0.0.2", srv.port);
+
+		ASSERT_GE(fd, 0);
+		if (balancer) {
+			ASSERT_TRUE(send_all(fd, header + frame("again\n")));
+		}
+		EXPECT_TRUE(turned_away(fd)) << i;
+		close(fd);
+	}
+	long long last = now_ms();
+	std::string log;
+	while (refusals_in(log = read_file(srv.log)) < by_sessions + by_listener &&
+	       now_ms() < last + 2500)
+		usleep(20 * 1000);
+	EXPECT_EQ(refusals_in(log), by_sessions + by_listener) << log;
+	int each = 0;
+	refusals_in(log, &each);
+	EXPECT_GE(each, 10);
+	std::map<std::string, int> per_second;
+	for (const auto &e : entries_with(log, "\"kind\":\"refused\"")) {
+		if (e.second.find(",\"more\":") != std::string::npos) {
+			EXPECT_EQ(e.first.substr(19), ".000Z") << e.second;
+		} else {
+			per_second[e.first.substr(0, 19)]++;
+		}
+	}
+	for (const auto &s : per_second)
+		EXPECT_LE(s.second, 10) << s.first;
+	EXPECT_TRUE(exited_with(stop(), 0));
+	EXPECT_EQ(refusals_in(read_file(srv.log)), by_sessions + by_listener);
 }
 
 /* Values the new options refuse: each is a usage error (status 1) and
