@@ -118,7 +118,6 @@ void fork_failed(int conn, const struct sockaddr_storage *peer)
 
 /* Connections over --max-per-address that wait a moment (see park). */
 const int PARK_MAX = 16;
-const long long PARK_MS = 250;
 
 struct parked_conn {
 	int fd;
@@ -182,9 +181,10 @@ bool shortage(int err)
  * A connection over --max-per-address is not refused at once: a user who
  * left with "/exit" and connects again straight away may be ahead of the
  * session that reads the "/exit", whose end (its slot marked leaving, its
- * SIGCHLD) comes a moment later. Such a connection waits, up to PARK_MS,
- * and is tried again whenever the listener is about to wait or takes its
- * signals; at most PARK_MAX wait, so a flood is refused at once as ever.
+ * SIGCHLD) comes a moment later. Such a connection waits, up to
+ * LEAVING_WAIT_MS, and is tried again whenever the listener is about to
+ * wait or takes its signals; at most PARK_MAX wait, so a flood is refused
+ * at once as ever.
  */
 /* Whether conn, over the limit named over, may wait; it then does. */
 bool park(int conn, const struct sockaddr_storage *peer,
@@ -195,7 +195,7 @@ bool park(int conn, const struct sockaddr_storage *peer,
 	    refusal_kind(over) != REFUSED_MAX_PER_ADDRESS)
 		return false;
 	parked[parked_count++] = { conn, *peer, *probe, *limits, roll,
-				   mono_ms() + PARK_MS };
+				   mono_ms() + LEAVING_WAIT_MS };
 	return true;
 }
 

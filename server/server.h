@@ -598,6 +598,12 @@ static inline void table_count(unsigned long long *c)
 /* What a session's login byte says of it. A session that is leaving no
  * longer counts for --max-per-address: its user may come back at once,
  * before the listener has reaped it. */
+/* Milliseconds that a connection over --max-per-address waits, when its
+ * address has a logged-in session, before it is refused: a user who left
+ * with "/exit" and connects again straight away may be ahead of the
+ * session that reads the "/exit". */
+#define LEAVING_WAIT_MS 250
+
 enum {
 	SLOT_STARTING = 0,	/* its login is not in the log yet */
 	SLOT_IN = 1,		/* logged in */

@@ -1,6 +1,7 @@
 #include <netinet/in.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -60,17 +61,30 @@ int over_limit(const struct session_setup *setup,
 	if (setup->max_per_address <= 0 ||
 	    in_networks(setup->exempt, setup->exempt_count, peer))
 		return 0;
-	int high = t->shared->high;
-	for (int i = 0; i < high; i++) {
-		volatile struct session_slot *s = t->slots + i;
-		int match = s->pid != 0 && s->family == probe.family &&
-			    t->logged_in[i] != SLOT_LEAVING;
+	long long until = mono_ms() + LEAVING_WAIT_MS;
+	for (;;) {
+		int high = t->shared->high;
+		int in = 0;
 
-		for (int k = 0; match && k < 8; k++)
-			match = s->key[k] == probe.key[k];
-		same += match;
+		same = 0;
+		for (int i = 0; i < high; i++) {
+			volatile struct session_slot *s = t->slots + i;
+			int match = s->pid != 0 && s->family == probe.family &&
+				    t->logged_in[i] != SLOT_LEAVING;
+
+			for (int k = 0; match && k < 8; k++)
+				match = s->key[k] == probe.key[k];
+			same += match;
+			in += match && t->logged_in[i] == SLOT_IN;
+		}
+		/* A logged-in session of the client may be reading its
+		 * "/exit" this moment (see LEAVING_WAIT_MS). */
+		if (same <= setup->max_per_address || !in ||
+		    mono_ms() >= until)
+			return same > setup->max_per_address;
+		struct timespec pause = { 0, 5 * 1000000L };
+		nanosleep(&pause, NULL);
 	}
-	return same > setup->max_per_address;
 }
 
 }
