@@ -89,9 +89,6 @@ void append_to_log(void)
 		fcntl(1, F_SETFL, flags | O_APPEND);
 }
 
-/* The listener's process id, known to every session. */
-pid_t listener_pid;
-
 /*
  * The session asks the kernel for SIGINT when the listener ends, however
  * it ends (a SIGKILL included), and so ends as an interrupt ends it. A
@@ -142,9 +139,8 @@ void fork_session(int conn, struct session_setup *setup,
 
 	if (pid == 0) {
 		/* The handlers stay the listener's, which serve a session
-		 * once told so: no call to change them. */
-		gl_in_session = 1;
-		follow_listener(listener_pid);
+		 * in any process but the listener: no call to change them. */
+		follow_listener(gl_listener_pid);
 		if (slot >= 0)
 			setup->logged_in = gl_sessions.logged_in + slot;
 		setup->slot = slot;
@@ -211,7 +207,7 @@ int retry_parked(struct session_setup *setup)
 		parked_conn *p = &parked[i];
 		int max = 0;
 		const char *over = table_refusal(&p->limits, &p->probe,
-						 p->roll, &max);
+						 &p->roll, &max);
 
 		if (over && now < p->until) {
 			int left = (int)(p->until - now);
@@ -323,11 +319,11 @@ void serve(int fd, const struct server_options *o)
 			exempt.max_per_address = 0;
 			now = &exempt;
 		}
-		unsigned roll = (unsigned)(random() % 100);
-		over = table_refusal(now, &probe, roll, &max);
+		unsigned roll = NO_ROLL;
+		over = table_refusal(now, &probe, &roll, &max);
 		if (over) {
 			take_signals();
-			over = table_refusal(now, &probe, roll, &max);
+			over = table_refusal(now, &probe, &roll, &max);
 		}
 		if (over && park(conn, &setup.peer, &probe, now, roll, over))
 			continue;
@@ -353,8 +349,8 @@ int main(int argc, char **argv)
 	server_options(argc, argv, &o);
 	gl_json = o.json;
 	append_to_log();
+	gl_listener_pid = getpid();
 	set_up_signals();
-	listener_pid = getpid();
 	fd = activated_listener();
 	if (fd < 0) {
 		if (o.port < 0)
@@ -365,7 +361,6 @@ int main(int argc, char **argv)
 	 * where a stop reaches it. A handed socket may be either already. */
 	fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 	set_keepalive(fd, o.keepalive);
-	srandom((unsigned int)(getpid() ^ wall_ms()));
 	table_open(&o.limits);
 	log_start(fd, &o.limits);
 	notify_supervisor("READY=1");

@@ -122,7 +122,8 @@ void error_func(const char *msg);
 /* SIGINT, SIGTERM or SIGHUP in the listener: records the first of them
  * in gl_stop. The listener's loop, which sees it as soon as the handler
  * returns, stops the server (end_listener), whose last line is "Exiting
- * Server.\n". In a session (gl_in_session) it is session_signal. */
+ * Server.\n". In a session (any process but gl_listener_pid) it is
+ * session_signal. */
 void exit_server(int sig);
 
 /* Ends a session at once: closes both descriptors of gl_env, writes
@@ -620,9 +621,11 @@ struct session_table {
 };
 extern struct session_table gl_sessions;
 
-/* 1 in a session process: the stop handler (exit_server) then ends the
- * session (session_signal) instead of the listener. */
-extern volatile sig_atomic_t gl_in_session;
+/* The listener's process id, set once before its first fork. A session
+ * tells itself from the listener by its own id rather than by a flag of
+ * its own: a session that wrote a global would copy the whole page of it
+ * (see bench/README.md). */
+extern pid_t gl_listener_pid;
 
 /* The signal that asked the listener to stop, 0 while none has. */
 extern volatile sig_atomic_t gl_stop;
@@ -654,11 +657,12 @@ void table_remove(pid_t pid);
 
 /* The name of the limit that a new connection whose key is in probe
  * would go over ("max-sessions", "max-per-address", "max-startups"), with
- * the limit in *max; NULL when it may be served. roll, from 0 to 99, is
- * the connection's draw for startup_drop: one a connection, however often
- * it is checked. */
+ * the limit in *max; NULL when it may be served. *roll is the
+ * connection's draw for startup_drop, one a connection however often it
+ * is checked: NO_ROLL until it is needed, then drawn and kept there. */
+#define NO_ROLL 100u
 const char *table_refusal(const struct server_limits *limits,
-			  const struct session_slot *probe, unsigned roll,
+			  const struct session_slot *probe, unsigned *roll,
 			  int *max);
 
 /* Waits until fd can be accepted on, a signal the listener handles comes,
