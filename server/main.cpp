@@ -272,20 +272,21 @@ void serve(int fd, const struct server_options *o)
 				     gl_stop == SIGTERM ? 0 : 1);
 		/* After a fork the next connection is waited for first: when
 		 * none is queued, as is most often so, an accept would only
-		 * fail. */
+		 * fail; so would one after a wait that a signal ended (a
+		 * session's end). */
 		if (!waited) {
-			if (listener_wait(fd, next_wait(&setup)))
+			int r = listener_wait(fd, next_wait(&setup));
+
+			if (r == WAIT_LOG_GONE)
 				end_listener(NULL, 1);
-			waited = 1;
+			waited = r == WAIT_READY;
 			continue;
 		}
 		waited = 0;
 		conn = accept_connection(fd, &setup.peer);
 		if (conn < 0) {
 			if (errno == EAGAIN || errno == EWOULDBLOCK) {
-				waited = 1;
-				if (listener_wait(fd, next_wait(&setup)))
-					end_listener(NULL, 1);
+				continue;
 			} else if (shortage(errno)) {
 				listener_wait(-1, 100);
 			} else {

@@ -669,9 +669,12 @@ const char *table_refusal(const struct server_limits *limits,
  * or timeout_ms passes (negative: no end); with fd negative, only for a
  * signal or the time. While it waits, the signals of gl_open_mask are let
  * in; one that comes as the wait ends for a connection stays pending
- * until the next wait that blocks, or take_signals. Returns 1 when fd is not
- * negative and the log's reader has gone (descriptor 1 reports an error
- * or a hang-up), 0 otherwise. */
+ * until the next wait that blocks, or take_signals. Returns WAIT_LOG_GONE
+ * when fd is not negative and the log's reader has gone (descriptor 1
+ * reports an error or a hang-up), WAIT_READY when fd has a connection to
+ * accept, 0 otherwise (a signal, or the time). */
+#define WAIT_LOG_GONE 1
+#define WAIT_READY 2
 int listener_wait(int fd, int timeout_ms);
 
 /* Lets in the listener's signals that are pending, if any: its handlers

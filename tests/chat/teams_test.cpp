@@ -18,7 +18,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -236,6 +238,33 @@ TEST_F(TeamTest, OneRateLimitAcrossProcesses)
 		EXPECT_LE(s.second, 10) << s.first;
 	EXPECT_TRUE(exited_with(stop(), 0));
 	EXPECT_EQ(refusals_in(read_file(srv.log)), by_sessions + by_listener);
+}
+
+/* The service units' command lines, limits, start-ups, keepalive and
+ * all, are taken by the server: it serves a user with them. */
+TEST_F(TeamTest, UnitsCommandLinesServe)
+{
+	for (const char *unit : { "chatkit-server.service.in",
+				  "chatkit-server-standalone.service.in" }) {
+		std::string text = read_file(std::string(UNITS_DIR) + "/" + unit);
+		size_t at = text.find("\nExecStart=@SERVER@ ");
+		ASSERT_NE(at, std::string::npos) << unit;
+		std::istringstream words(text.substr(at + 20, text.find('\n', at + 1) - at - 20));
+		std::vector<std::string> options;
+		std::string w;
+		while (words >> w)
+			if (w.compare(0, 2, "--") == 0)
+				options.push_back(w);
+		EXPECT_NE(std::find(options.begin(), options.end(), "--keepalive=300"),
+			  options.end()) << unit;
+		EXPECT_NE(std::find(options.begin(), options.end(), "--max-startups=10:30:100"),
+			  options.end()) << unit;
+		ASSERT_TRUE(start(options)) << unit;
+		EXPECT_GE(user("unit"), 0) << unit;
+		EXPECT_TRUE(exited_with(stop(), 0)) << unit;
+		remove_server_files(&srv);
+		srv.err.clear();
+	}
 }
 
 /* Values the new options refuse: each is a usage error (status 1) and
