@@ -10,7 +10,8 @@
 #                              runtime (sanitizer and fuzz builds), valgrind,
 #                              Google Benchmark, and the tools that optional
 #                              tests use (man, groff, python3, jq, systemd's
-#                              socket activation, haproxy, fzf)
+#                              socket activation, haproxy, fzf,
+#                              logrotate)
 #
 # As root it installs; as a user with sudo it asks sudo (which prompts on the
 # terminal, if there is one); otherwise it names the one command to run as
@@ -19,7 +20,7 @@ set -euo pipefail
 
 basic=(cmake make g++ pkg-config libgtest-dev libncurses-dev ncurses-bin)
 full=(clang valgrind libbenchmark-dev man-db groff-base python3 jq systemd
-  haproxy fzf)
+  haproxy fzf logrotate)
 
 usage() {
   echo "usage: scripts/setup.sh [--full]" >&2

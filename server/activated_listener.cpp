@@ -8,6 +8,9 @@
 /* The first descriptor that a supervisor hands over. */
 static const int LISTEN_FDS_START = 3;
 
+static const char not_listening[] =
+	"the handed descriptor 3 is not a listening stream socket";
+
 /* LISTEN_PID names the process that the descriptors are for: a child that
  * inherited the variables from it must not take descriptor 3 as its own.
  * Removing them keeps every later process from doing so. */
@@ -27,14 +30,16 @@ int activated_listener(void)
 	if (fds == 0)
 		return -1;
 	if (fds > 1)
-		error_func("Cannot serve more than one handed socket.\n");
+		start_failure("Cannot serve more than one handed socket.\n",
+			      "more than one socket handed over (LISTEN_FDS)",
+			      0);
 	if (getsockopt(LISTEN_FDS_START, SOL_SOCKET, SO_ACCEPTCONN, &listening,
 		       &len) < 0 || !listening)
-		error_func("Cannot listen on socket.\n");
+		start_failure("Cannot listen on socket.\n", not_listening, 0);
 	len = sizeof(type);
 	if (getsockopt(LISTEN_FDS_START, SOL_SOCKET, SO_TYPE, &type, &len) < 0 ||
 	    type != SOCK_STREAM)
-		error_func("Cannot listen on socket.\n");
+		start_failure("Cannot listen on socket.\n", not_listening, 0);
 	gl_env[GL_LISTENER] = LISTEN_FDS_START;
 	return LISTEN_FDS_START;
 }

@@ -13,9 +13,11 @@
 
 namespace {
 
-/* The signals that stop the server, and whether each is handled: a SIGHUP
- * ignored at start (nohup) stays ignored. */
-const int stops[] = { SIGINT, SIGTERM, SIGHUP };
+/* The signals that the listener handles (see listener_signal for the
+ * meaning of each), and whether each is: a SIGHUP ignored at start
+ * (nohup) stays ignored. */
+const int stops[] = { SIGINT, SIGTERM };
+const int asks[] = { SIGHUP, SIGQUIT, SIGUSR1 };
 bool hup_ignored;
 
 bool handled(int sig)
@@ -23,9 +25,9 @@ bool handled(int sig)
 	return !(sig == SIGHUP && hup_ignored);
 }
 
-/* handler for every stop signal that is handled, each of them blocked
- * while it runs. */
-void on_stop(void (*handler)(int))
+/* handler for each of sigs that is handled, every signal of the
+ * listener's own blocked while it runs. */
+void on(const int *sigs, int n, void (*handler)(int))
 {
 	struct sigaction sa = {};
 
@@ -33,9 +35,11 @@ void on_stop(void (*handler)(int))
 	sigemptyset(&sa.sa_mask);
 	for (int sig : stops)
 		sigaddset(&sa.sa_mask, sig);
-	for (int sig : stops)
-		if (handled(sig))
-			sigaction(sig, &sa, NULL);
+	for (int sig : asks)
+		sigaddset(&sa.sa_mask, sig);
+	for (int i = 0; i < n; i++)
+		if (handled(sigs[i]))
+			sigaction(sigs[i], &sa, NULL);
 }
 
 /*
@@ -52,18 +56,21 @@ void set_up_signals(void)
 	sigaction(SIGHUP, NULL, &sa);
 	hup_ignored = sa.sa_handler == SIG_IGN;
 	sigprocmask(SIG_SETMASK, NULL, &gl_open_mask);
-	for (int sig : stops)
-		sigdelset(&gl_open_mask, sig);
-	sigdelset(&gl_open_mask, SIGCHLD);
 	/* The sessions' timeouts are alarms: a launcher that blocked
 	 * SIGALRM must not make them never fire. */
 	sigdelset(&gl_open_mask, SIGALRM);
 	sigemptyset(&block);
 	for (int sig : stops)
 		sigaddset(&block, sig);
+	for (int sig : asks)
+		sigaddset(&block, sig);
 	sigaddset(&block, SIGCHLD);
+	for (int sig = 1; sig < NSIG; sig++)
+		if (sigismember(&block, sig) == 1)
+			sigdelset(&gl_open_mask, sig);
 	sigprocmask(SIG_BLOCK, &block, NULL);
-	on_stop(exit_server);
+	on(stops, 2, exit_server);
+	on(asks, 3, listener_signal);
 	sa = {};
 	sa.sa_handler = reap_sessions;
 	sigemptyset(&sa.sa_mask);
@@ -87,6 +94,18 @@ void append_to_log(void)
 
 	if (fstat(1, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0)
 		fcntl(1, F_SETFL, flags | O_APPEND);
+}
+
+/* "cannot open the log PATH", for standard error. */
+const char *log_failure(const char *path)
+{
+	static struct session_out out;
+
+	line_start(&out, out.short_line, SESSION_SHORT_SIZE);
+	line_add(&out, "cannot open the log ");
+	line_add(&out, path);
+	out.line[out.len < SESSION_SHORT_SIZE ? out.len : SESSION_SHORT_SIZE - 1] = '\0';
+	return out.line;
 }
 
 /*
@@ -141,6 +160,7 @@ void fork_session(int conn, struct session_setup *setup,
 		/* The handlers stay the listener's, which serve a session
 		 * in any process but the listener: no call to change them. */
 		follow_listener(gl_listener_pid);
+		metrics_forget();
 		if (slot >= 0)
 			setup->logged_in = gl_sessions.logged_in + slot;
 		setup->slot = slot;
@@ -160,6 +180,24 @@ void fork_session(int conn, struct session_setup *setup,
 	/* The session has its own copy; keeping this one would leak a
 	 * descriptor per connection until accept fails. */
 	close(conn);
+}
+
+/* What a signal asked of the listener, done between two connections. A
+ * graceful stop comes before a reload asked at the same time. */
+void answer(int fd)
+{
+	int asked = gl_asked;
+
+	gl_asked = 0;
+	if (asked & ASK_REOPEN)
+		reopen_log();
+	if (asked & ASK_GRACEFUL)
+		drain_listener();
+	if (asked & ASK_RELOAD) {
+		struct handed_state st = { fd, gl_sessions.fd, gl_metrics.fd };
+
+		reload_listener(&st);
+	}
 }
 
 /* Connections accepted, at most, between two looks at pending signals. */
@@ -190,6 +228,8 @@ bool park(int conn, const struct sockaddr_storage *peer,
 	if (parked_count == PARK_MAX ||
 	    refusal_kind(over) != REFUSED_MAX_PER_ADDRESS)
 		return false;
+	/* A reload's exec must not take a waiting connection along. */
+	fcntl(conn, F_SETFD, FD_CLOEXEC);
 	parked[parked_count++] = { conn, *peer, *probe, *limits, roll,
 				   mono_ms() + LEAVING_WAIT_MS };
 	return true;
@@ -251,6 +291,7 @@ void serve(int fd, const struct server_options *o)
 	struct server_limits before_fork = *limits;
 	int since_signals = 0;
 	int waited = 1;
+	int shown = gl_sessions.shared->live;
 
 	setup.login_timeout = o->login_timeout;
 	setup.idle_timeout = limits->idle_timeout;
@@ -270,6 +311,12 @@ void serve(int fd, const struct server_options *o)
 		if (gl_stop)
 			end_listener("Exiting Server.\n",
 				     gl_stop == SIGTERM ? 0 : 1);
+		if (gl_asked)
+			answer(fd);
+		if (gl_sessions.shared->live != shown) {
+			shown = gl_sessions.shared->live;
+			title_listener(fd);
+		}
 		/* After a fork the next connection is waited for first: when
 		 * none is queued, as is most often so, an accept would only
 		 * fail; so would one after a wait that a signal ended (a
@@ -344,26 +391,63 @@ void serve(int fd, const struct server_options *o)
 int main(int argc, char **argv)
 {
 	struct server_options o;
+	struct handed_state st;
 	int fd;
 
 	guard_std_fds();
+	title_init(argc, argv);
+	keep_image(argc, argv);
 	server_options(argc, argv, &o);
 	gl_json = o.json;
+	if (o.log_path) {
+		gl_log_path = o.log_path;
+		if (open_log() < 0)
+			start_failure("Cannot open log.\n", log_failure(o.log_path),
+				      errno);
+	}
 	append_to_log();
 	gl_listener_pid = getpid();
 	set_up_signals();
-	fd = activated_listener();
-	if (fd < 0) {
-		if (o.port < 0)
-			bad_command_line();
-		fd = open_listener(o.port);
+	if (handed_state(&st)) {
+		/* A reload: the sessions are this process's children still;
+		 * those that ended while it changed image are reaped now. */
+		int taken = table_adopt(st.table) == 0;
+
+		fd = gl_env[GL_LISTENER] = st.listener;
+		if (!taken) {
+			if (st.table >= 0)
+				close(st.table);
+			table_open(&o.limits);
+		}
+		reap_sessions(0);
+		table_count(&gl_sessions.shared->reloads);
+		if (o.metrics_port && st.metrics >= 0)
+			metrics_start(st.metrics);
+		else if (st.metrics >= 0)
+			close(st.metrics);
+		log_reload(taken);
+	} else {
+		fd = activated_listener();
+		if (fd < 0) {
+			if (o.port < 0)
+				bad_command_line("no port given, and no socket "
+						 "handed over", NULL, NULL, NULL);
+			fd = open_listener(o.port, o.listen_on.ss_family ?
+							   &o.listen_on : NULL);
+		}
+		table_open(&o.limits);
+		log_start(fd, &o.limits);
 	}
+	if (o.metrics_port && gl_metrics.fd < 0)
+		metrics_start(open_socket(o.metrics_port,
+					  o.metrics_on.ss_family ?
+						  &o.metrics_on : NULL,
+					  1));
 	/* The listener never blocks in accept: it waits in listener_wait,
 	 * where a stop reaches it. A handed socket may be either already. */
 	fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 	set_keepalive(fd, o.keepalive);
-	table_open(&o.limits);
-	log_start(fd, &o.limits);
+	title_listener(fd);
 	notify_supervisor("READY=1");
 	serve(fd, &o);
 }

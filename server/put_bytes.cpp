@@ -8,6 +8,7 @@ int put_bytes(const char *buf, int len)
 	int done = 0;
 	ssize_t n;
 
+	follow_log();
 	while (done < len) {
 		n = write(1, buf + done, (size_t)(len - done));
 		if (n < 0 && errno == EINTR)

@@ -101,6 +101,7 @@ void run_session(int fd, const struct session_setup *setup)
 	s.now_ms = 0;
 	s.peer[0] = '\0';
 	s.peer_port = 0;
+	title_session(NULL, &peer);
 	if (setup->proxy)
 		login_ms = session_proxy(fd, setup, login_ms, &peer);
 	if (s.json) {
@@ -119,6 +120,7 @@ void run_session(int fd, const struct session_setup *setup)
 	stamp(&s);
 	session_login(&s, frame, &out);
 	log_line(fd, &out, own_state);
+	title_session(s.name, &peer);
 	if (own_state)
 		*own_state = SLOT_IN;
 	if (setup->idle_timeout > 0) {
@@ -141,6 +143,8 @@ void run_session(int fd, const struct session_setup *setup)
 			end_session(fd, 0, own_state);
 		if (out.ack)
 			table_count(&gl_sessions.shared->messages);
+		if (out.renamed)
+			title_session(s.name, &peer);
 		if (n == FRAME_SIZE && send_ack(fd) < 0) {
 			stamp(&s);
 			session_depart(&s, DEPART_PEER, &out);

@@ -8,6 +8,7 @@
  * the table of sessions and the counters.
  */
 
+#include <poll.h>
 #include <signal.h>
 #include <stddef.h>
 #include <sys/socket.h>
@@ -57,9 +58,14 @@ enum {
 
 /*
  * The listening socket, then the current connection. Global because the
- * signal handlers receive nothing but the signal number.
+ * signal handlers receive nothing but the signal number. Thread-local
+ * although the server has one thread: it then lives in the page of the
+ * C library's own per-thread data (errno), which the listener writes
+ * after every fork anyway; in a page of its own, the listener's write of
+ * each new connection there would leave every session its own copy of
+ * that page.
  */
-extern int gl_env[2];
+extern thread_local int gl_env[2];
 
 /*
  * 1 when the log is written as JSON Lines (server -j), 0 for the plain
@@ -107,6 +113,8 @@ struct session_out {
 	int len;			/* bytes of the entry in line */
 	int ack;			/* 1: answer the frame with "ACK" */
 	int end;			/* 1: the session ends after the line */
+	int renamed;			/* 1: the step set the session's name
+					 * (a login, "/nick") */
 	char *line;			/* the entry, not NUL-terminated: short
 					 * or spill */
 	int size;			/* bytes that line holds */
@@ -119,12 +127,43 @@ struct session_out {
 /* Writes msg (in one write) and ends the process with status 1. */
 void error_func(const char *msg);
 
-/* SIGINT, SIGTERM or SIGHUP in the listener: records the first of them
- * in gl_stop. The listener's loop, which sees it as soon as the handler
+/* Writes "server: " and the texts a, b, c and d (each NULL for none) as
+ * one line to standard error, in one write; a line longer than 1 kB is
+ * cut. Safe in a signal handler. */
+void tell_error(const char *a, const char *b, const char *c, const char *d);
+
+/* A failure to start: writes line, the log's own (as error_func), and
+ * "server: WHAT: REASON" on standard error, REASON the text of err
+ * (left out with its colon when err is 0); ends with status 1. */
+__attribute__((noreturn)) void start_failure(const char *line,
+					    const char *what, int err);
+
+/* SIGINT or SIGTERM in the listener: records the first of them in
+ * gl_stop. The listener's loop, which sees it as soon as the handler
  * returns, stops the server (end_listener), whose last line is "Exiting
  * Server.\n". In a session (any process but gl_listener_pid) it is
  * session_signal. */
 void exit_server(int sig);
+
+/*
+ * The listener's other signals, one meaning each:
+ *   SIGHUP   reload: the program file is run again in this process,
+ *            keeping the listening socket and every session
+ *            (reload_listener)
+ *   SIGQUIT  graceful stop: no new connection; the sessions end as
+ *            their users leave (drain_listener)
+ *   SIGUSR1  the log file (--log) is opened again (reopen_log)
+ * listener_signal records the request in gl_asked (a bit a signal) for
+ * the listener's loop; in a session it does nothing, so that a signal to
+ * the whole process group leaves the sessions alone.
+ */
+enum {
+	ASK_RELOAD = 1,
+	ASK_GRACEFUL = 2,
+	ASK_REOPEN = 4
+};
+extern volatile sig_atomic_t gl_asked;
+void listener_signal(int sig);
 
 /* Ends a session at once: closes both descriptors of gl_env, writes
  * nothing and ends with status 1. For a session whose listener is gone
@@ -136,13 +175,26 @@ void exit_server_cliet(int sig);
  * leaving errno as it found it. */
 void reap_sessions(int sig);
 
-/* Opens the listening socket at port on every IPv6 and IPv4 address of
- * the host (IPv4 alone where the host has no IPv6), stores it in
- * gl_env[GL_LISTENER] and returns it. The port can be taken again at once
- * after a server on it has ended, but never while a socket listens on it.
- * On failure ends the process through error_func with the matching
- * message. */
-int open_listener(int port);
+/* Opens the listening socket at port on address, or, when address is
+ * NULL, on every IPv6 and IPv4 address of the host (IPv4 alone where the
+ * host has no IPv6); stores it in gl_env[GL_LISTENER] and returns it. An
+ * IPv6 address is that address alone, never IPv4 peers too. The port can
+ * be taken again at once after a server on it has ended, but never while
+ * a socket listens on it. On failure ends the process through
+ * start_failure with the log's matching line ("Cannot bind socket.\n")
+ * and the system's reason. */
+int open_listener(int port, const struct sockaddr_storage *address);
+
+/* open_listener's socket, returned and kept nowhere; with metrics, the
+ * message on standard error says that it was the metrics' ("cannot bind
+ * to the metrics at ADDRESS port PORT"). */
+int open_socket(int port, const struct sockaddr_storage *address, int metrics);
+
+/* Reads the len bytes at text as one IPv4 address in dotted decimal or
+ * one IPv6 address, bare or in brackets ("[::1]"), into addr (port 0).
+ * Returns 0, or -1 for any other text (NULL included), addr then all
+ * zero. */
+int read_address(const char *text, int len, struct sockaddr_storage *addr);
 
 /* Accepts the next connection on fd and returns it, its peer's address
  * in *peer. What a peer or the network causes is retried, so that no peer
@@ -237,11 +289,40 @@ void log_header_refusal(const struct sockaddr_storage *peer,
  * connection, 0 when it ended (or failed) before any byte. */
 int read_frame(int fd, char *frame);
 
+/* The log file of --log, NULL when the log is standard output as
+ * started; set once, before the listener listens. */
+extern const char *gl_log_path;
+
+/* The log file's generation that this process writes to. */
+extern unsigned int gl_log_seen;
+
+/* Opens gl_log_path for appending (created 0640, less the umask) on
+ * descriptor 1. Returns 0, or -1 with errno set and descriptor 1 as it
+ * was. */
+int open_log(void);
+
+/* When the log file has been opened again since this process last
+ * looked (the shared generation differs from gl_log_seen), opens it here
+ * too, so that this process's next line goes to the new file; nothing
+ * without --log or before the shared area exists. A file that cannot be
+ * opened leaves the old one in use (and is tried again at the next
+ * line). Safe in a signal handler. */
+void follow_log(void);
+
+/* SIGUSR1 in the listener: with --log, the log file is opened anew at
+ * its path (after a rotation has renamed it) for the listener and, by
+ * the shared generation, for every session at its next line; a file that
+ * cannot be opened is logged ("Cannot reopen log: REASON.") on the old
+ * one, which stays in use. Nothing without --log. */
+void reopen_log(void);
+
 /* Writes len bytes of buf to descriptor 1 whole: one write unless the
  * system takes only part of it, then writes of the rest. Returns 0 once
- * all are written, -1 when a write fails or takes nothing. Safe in a
- * signal handler. Every line of the server goes out this way, so that the
- * lines of concurrent sessions never interleave. */
+ * all are written, -1 when a write fails or takes nothing (counted in the
+ * shared area's log_write_failures). Safe in a signal handler. Every line
+ * of the server goes out this way, so that the lines of concurrent
+ * sessions never interleave; the log file is followed first
+ * (follow_log). */
 int put_bytes(const char *buf, int len);
 
 /* Writes the len bytes of buf, which are whole lines, to descriptor 1 in
@@ -264,6 +345,36 @@ long long mono_ms(void);
  * "server" whose text is msg less its line end. One write. Returns what
  * put_bytes returns. Safe in a signal handler. */
 int server_line(const char *msg);
+
+/*
+ * The process title that ps shows (ps -o args), set in one place. The
+ * title is written over the memory of the arguments and the environment
+ * as the program got them, which title_init first copies elsewhere; it
+ * is cut to the room that they had. Cheap: a copy of the text and zeros
+ * over what is left of the last title.
+ */
+
+/* Copies each argv[i] (argc of them) and the environment to memory of
+ * their own, pointing argv[i] and environ at the copies, and keeps the
+ * memory they were in for the title, with the program's name (argv[0]
+ * without its folders). Before anything reads argv. */
+void title_init(int argc, char **argv);
+
+/* Sets the title to "NAME: " and then the texts a, b, c and d (each NULL
+ * for none), NAME the program's name; nothing before title_init. Safe
+ * in a signal handler. */
+void set_title(const char *a, const char *b, const char *c, const char *d);
+
+/* The listener's title: "NAME: listening on ADDRESS port PORT, N
+ * sessions" for the listening socket fd, or, while a graceful stop
+ * drains it (fd negative), "NAME: stopping, N sessions left". N is the
+ * shared area's live count. */
+void title_listener(int fd);
+
+/* A session's title: "NAME: USER from ADDRESS port PORT" once logged
+ * in (name not NULL; shown as the log shows it, control bytes in caret
+ * notation), "NAME: connection from ADDRESS port PORT" before. */
+void title_session(const char *name, const struct sockaddr_storage *peer);
 
 /* Makes sure that descriptors 0, 1 and 2 are open, so that no socket ever
  * takes one of them: a closed 0 or 2 is opened on /dev/null. A closed 1
@@ -467,6 +578,12 @@ struct server_options {
 	int json;		/* -j: the log as JSON Lines */
 	int proxy;		/* --proxy-protocol */
 	int port;		/* the PORT argument; -1 when none was given */
+	struct sockaddr_storage listen_on;	/* --listen; family 0 for
+						 * every address */
+	const char *log_path;	/* --log; NULL for standard output */
+	int metrics_port;	/* --metrics; 0 for none */
+	struct sockaddr_storage metrics_on;	/* its address; family 0
+						 * for every address */
 	struct proxy_net proxy_from[PROXY_FROM_MAX];	/* --proxy-from */
 	int proxy_from_count;	/* 0: every peer is served */
 	struct proxy_net exempt_from[PROXY_FROM_MAX];	/* --exempt-from */
@@ -482,9 +599,14 @@ struct server_options {
  * through bad_command_line. */
 void server_options(int argc, char **argv, struct server_options *o);
 
-/* Writes the usage line that a command line the server cannot serve gets,
- * and ends the process with status 1. */
-void bad_command_line(void);
+/* A command line the server cannot serve: writes why on standard error
+ * (tell_error of a, b, c and d), the log's usage line ("Invalid Input:
+ * ./server [port]") on standard output, and ends the process with status
+ * 1. */
+__attribute__((noreturn)) void bad_command_line(const char *a,
+					       const char *b,
+					       const char *c,
+					       const char *d);
 
 /* Whether the peer may be served under o's --proxy-from networks: always
  * when there are none. */
@@ -599,11 +721,10 @@ static inline void table_count(unsigned long long *c)
 /* What a session's login byte says of it. A session that is leaving no
  * longer counts for --max-per-address: its user may come back at once,
  * before the listener has reaped it. */
-/* Milliseconds that a connection over --max-per-address waits, when its
- * address has a logged-in session, before it is refused: a user who left
- * with "/exit" and connects again straight away may be ahead of the
- * session that reads the "/exit". */
-#define LEAVING_WAIT_MS 250
+/* Milliseconds that a connection over --max-per-address waits before it
+ * is refused: a user who left with "/exit" and connects again straight
+ * away may be ahead of the session that reads the "/exit". */
+#define LEAVING_WAIT_MS 500
 
 enum {
 	SLOT_STARTING = 0,	/* its login is not in the log yet */
@@ -626,6 +747,61 @@ extern struct session_table gl_sessions;
  * its own: a session that wrote a global would copy the whole page of it
  * (see bench/README.md). */
 extern pid_t gl_listener_pid;
+
+/* What the listener keeps of its start for a reload: the path of its own
+ * program file (read from /proc/self/exe when it started, so that a
+ * binary installed over it since is what runs next) and a copy of its
+ * arguments, which a process title may overwrite. path is NULL when it
+ * could not be read. */
+struct listener_image {
+	char *path;
+	char **argv;
+};
+extern struct listener_image gl_image;
+
+/* Fills gl_image from argv (argc elements and the NULL after them). */
+void keep_image(int argc, char **argv);
+
+/* The variable that hands a reloaded listener what it takes over:
+ * "LISTENER:TABLE:METRICS", three descriptor numbers (-1 for none). */
+#define RELOAD_VARIABLE "CHATKIT_RELOAD"
+
+/* The descriptors a reloaded listener takes over, -1 for none. */
+struct handed_state {
+	int listener;
+	int table;
+	int metrics;
+};
+
+/* Reads RELOAD_VARIABLE, and removes it from the environment. Returns 1
+ * with *st filled when this process is a reloaded listener (the
+ * variable holds three numbers and the listener's is a listening
+ * socket), 0 otherwise. */
+int handed_state(struct handed_state *st);
+
+/* Takes over the shared area on descriptor fd (made by table_open in an
+ * earlier image of this process). Returns 0, or -1 when it is not an
+ * area of this layout, which is then left alone. */
+int table_adopt(int fd);
+
+/* Runs gl_image again in this process: every descriptor of st stays
+ * open across the exec and is named in RELOAD_VARIABLE; what the old
+ * image counted and has not logged is logged first. Returns only when the
+ * exec failed, having logged why ("Cannot reload: REASON." or a JSON
+ * entry of kind "reload" with "error"); the listener goes on serving. */
+void reload_listener(const struct handed_state *st);
+
+/* The one entry of a reload, written by the new image once it has taken
+ * everything over: plain "Server reloaded.", or JSON of kind "reload"
+ * with the sessions taken over; with taken 0 the sessions could not be
+ * (an image of another layout), which the entry says. */
+void log_reload(int taken);
+
+/* The graceful stop: closes the listening socket at once, waits while
+ * the sessions end by themselves (serving nothing but the metrics, and a
+ * stop, which ends them as end_listener does), then writes "Exiting
+ * Server.\n" and ends with status 0. Never returns. */
+__attribute__((noreturn)) void drain_listener(void);
 
 /* The signal that asked the listener to stop, 0 while none has. */
 extern volatile sig_atomic_t gl_stop;
@@ -664,6 +840,67 @@ void table_remove(pid_t pid);
 const char *table_refusal(const struct server_limits *limits,
 			  const struct session_slot *probe, unsigned *roll,
 			  int *max);
+
+/*
+ * The metrics (--metrics): the listener answers "GET /metrics" over HTTP
+ * in Prometheus' text format, from the shared area's counters, on
+ * non-blocking sockets that it watches in listener_wait besides the
+ * chat's: a reader that is slow, silent or gone never holds up the chat.
+ * At most METRICS_CLIENTS are served at once (one more is closed at
+ * once), each for at most METRICS_CLIENT_MS.
+ */
+#define METRICS_CLIENTS 8
+#define METRICS_CLIENT_MS 5000
+#define METRICS_REQUEST_MAX 2048
+#define METRICS_REPLY_MAX 4096
+
+struct metrics_client {
+	int fd;			/* -1: the slot is free */
+	int state;		/* what it waits for (metrics_serve's) */
+	long long deadline;	/* mono_ms when it is closed whatever */
+	int got;		/* bytes of the request read */
+	int sent;		/* bytes of the reply written */
+	int len;		/* bytes of the reply */
+	char in[METRICS_REQUEST_MAX];
+	char out[METRICS_REPLY_MAX];
+};
+
+struct metrics_server {
+	int fd;			/* the listening socket; -1 without --metrics */
+	struct metrics_client clients[METRICS_CLIENTS];
+};
+extern struct metrics_server gl_metrics;
+
+/* Starts serving the metrics on fd, a listening socket (made by
+ * open_socket or handed over by a reload): non-blocking, close-on-exec. */
+void metrics_start(int fd);
+
+/* Adds to fds (room for max) the metrics' sockets and what each waits
+ * for; returns how many were added. */
+int metrics_poll_fds(struct pollfd *fds, int max);
+
+/* timeout_ms (negative: none) cut to the nearest deadline of a metrics
+ * client. */
+int metrics_timeout(int timeout_ms);
+
+/* Does what fds (the n entries that metrics_poll_fds added, with their
+ * revents) allow: accepts, reads requests, writes replies, closes what
+ * is done or late. Never blocks. */
+void metrics_serve(const struct pollfd *fds, int n);
+
+/* The HTTP status for the len bytes of a request's head: 200 for "GET
+ * /metrics" (or HEAD; a query after the path is allowed), 404 for any
+ * other path, 405 for another method, 400 for a request line that is not
+ * HTTP/1.x. */
+int metrics_status(const char *req, int len);
+
+/* Writes the metrics' text, from gl_sessions, into buf (size bytes);
+ * returns its length (cut at size). */
+int metrics_render(char *buf, int size);
+
+/* In a session: closes the metrics' sockets, which are the listener's
+ * alone. */
+void metrics_forget(void);
 
 /* Waits until fd can be accepted on, a signal the listener handles comes,
  * or timeout_ms passes (negative: no end); with fd negative, only for a

@@ -28,6 +28,7 @@ void session_depart(const struct session *s, int why,
 
 	out->ack = 0;
 	out->end = 1;
+	out->renamed = 0;
 	if (!s->json && why == DEPART_STOPPED) {
 		line_start(out, out->short_line, SESSION_SHORT_SIZE);
 		return;

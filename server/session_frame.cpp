@@ -86,6 +86,7 @@ void change_name(struct session *s, const char *arg, struct session_out *out)
 	session_entry(s, out, nick_entry, next);
 	for (int i = 0; i < FRAME_SIZE; i++)
 		s->name[i] = next[i];
+	out->renamed = 1;
 }
 
 }
@@ -95,12 +96,14 @@ void session_frame(struct session *s, const char *frame,
 {
 	int len = my_strlen(frame);
 
+	out->renamed = 0;
 	if (!my_strncmp(CHAT_EXIT, frame, CHAT_EXIT_LEN)) {
 		session_depart(s, DEPART_EXIT, out);
 		return;
 	}
 	out->ack = 1;
 	out->end = 0;
+	out->renamed = 0;
 	if (!my_strncmp(CHAT_NICK, frame, CHAT_NICK_LEN)) {
 		change_name(s, chat_argument(frame, len, CHAT_NICK_ARG), out);
 	} else if (!my_strncmp(CHAT_ME, frame, CHAT_ME_LEN)) {

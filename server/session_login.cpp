@@ -23,5 +23,6 @@ void session_login(struct session *s, const char *frame,
 	take_name(s->name, frame);
 	out->ack = 0;
 	out->end = 0;
+	out->renamed = 1;
 	session_entry(s, out, login_entry, NULL);
 }

@@ -64,7 +64,6 @@ int over_limit(const struct session_setup *setup,
 	long long until = mono_ms() + LEAVING_WAIT_MS;
 	for (;;) {
 		int high = t->shared->high;
-		int in = 0;
 
 		same = 0;
 		for (int i = 0; i < high; i++) {
@@ -75,12 +74,11 @@ int over_limit(const struct session_setup *setup,
 			for (int k = 0; match && k < 8; k++)
 				match = s->key[k] == probe.key[k];
 			same += match;
-			in += match && t->logged_in[i] == SLOT_IN;
 		}
-		/* A logged-in session of the client may be reading its
-		 * "/exit" this moment (see LEAVING_WAIT_MS). */
-		if (same <= setup->max_per_address || !in ||
-		    mono_ms() >= until)
+		/* A session of the client may be reading its "/exit" this
+		 * moment, or not even its login yet, under load (see
+		 * LEAVING_WAIT_MS). */
+		if (same <= setup->max_per_address || mono_ms() >= until)
 			return same > setup->max_per_address;
 		struct timespec pause = { 0, 5 * 1000000L };
 		nanosleep(&pause, NULL);

@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -18,12 +19,15 @@ void table_open(const struct server_limits *limits)
 		       (size_t)size * (sizeof(struct session_slot) + 1);
 	int fd = memfd_create("chatkit-sessions", MFD_CLOEXEC);
 	void *area;
+	static const char failed[] = "Cannot make the table of sessions.\n";
 
 	if (fd < 0 || ftruncate(fd, (off_t)bytes) < 0)
-		error_func("Cannot make the table of sessions.\n");
+		start_failure(failed, "cannot make the table of sessions",
+			      errno);
 	area = mmap(NULL, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
 	if (area == MAP_FAILED)
-		error_func("Cannot make the table of sessions.\n");
+		start_failure(failed, "cannot make the table of sessions",
+			      errno);
 	gl_sessions.shared = (struct table_shared *)area;
 	gl_sessions.shared->magic = TABLE_MAGIC;
 	gl_sessions.shared->head_size = sizeof(struct table_shared);

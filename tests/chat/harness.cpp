@@ -385,6 +385,38 @@ int connect_from(const char *source, int port, int timeout_ms)
 	return fd;
 }
 
+int connect_address(const std::string &address, int port, int timeout_ms)
+{
+	struct sockaddr_storage addr = {};
+	struct sockaddr_in *in4 = (struct sockaddr_in *)&addr;
+	struct sockaddr_in6 *in6 = (struct sockaddr_in6 *)&addr;
+	struct timeval tv = { timeout_ms / 1000, (timeout_ms % 1000) * 1000 };
+	socklen_t len;
+
+	if (inet_pton(AF_INET, address.c_str(), &in4->sin_addr) == 1) {
+		in4->sin_family = AF_INET;
+		in4->sin_port = htons((unsigned short)port);
+		len = sizeof(*in4);
+	} else if (inet_pton(AF_INET6, address.c_str(), &in6->sin6_addr) == 1) {
+		in6->sin6_family = AF_INET6;
+		in6->sin6_port = htons((unsigned short)port);
+		len = sizeof(*in6);
+	} else {
+		return -1;
+	}
+	int fd = socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+
+	if (fd < 0)
+		return -1;
+	setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+	setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
+	if (connect(fd, (struct sockaddr *)&addr, len) < 0) {
+		close(fd);
+		return -1;
+	}
+	return fd;
+}
+
 void close_with_reset(int fd)
 {
 	struct linger lg = { 1, 0 };

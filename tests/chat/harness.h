@@ -84,6 +84,11 @@ int connect_to(int port, int timeout_ms = 5000);
  * when source is NULL. */
 int connect_from(const char *source, int port, int timeout_ms = 5000);
 
+/* A blocking TCP connection to address (an IPv4 or IPv6 address as
+ * text) and port, each step giving up after timeout_ms; -1 on failure. */
+int connect_address(const std::string &address, int port,
+		    int timeout_ms = 5000);
+
 /* Closes fd so that the peer gets a reset rather than an orderly end. */
 void close_with_reset(int fd);
 

@@ -580,30 +580,108 @@ struct StartTest : ::testing::Test {
 		remove_server_files(&srv);
 		return start_server(&srv, prefix, extra);
 	}
+
+	/* What the server said on its standard error so far; the file is
+	 * emptied, so that TearDown sees only what came later. */
+	std::string said()
+	{
+		std::string err = read_file(srv.err);
+
+		truncate(srv.err.c_str(), 0);
+		return err;
+	}
 };
+
+/* A command line that cannot be served: the log's usage line, status 1,
+ * and on standard error what was wrong, naming the argument. */
+struct usage_case {
+	std::vector<std::string> args;
+	const char *why;	/* after "server: " */
+};
+
+void expect_usage_errors(StartTest *t, const usage_case *cases, size_t n)
+{
+	for (size_t i = 0; i < n; i++) {
+		const usage_case &c = cases[i];
+		std::string title = c.args.empty() ? "(none)" : c.args[0];
+		std::string out;
+		int status = t->run(c.args, &out);
+
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+			<< title;
+		EXPECT_EQ(out, "Invalid Input: ./server [port]\n") << title;
+		EXPECT_EQ(t->said(), "server: " + std::string(c.why) + "\n")
+			<< title;
+	}
+}
+
+#define BAD_PORT(p) "invalid port '" p "' (1 to 65535, digits only)"
 
 TEST_F(StartTest, UsageErrors)
 {
-	const std::vector<std::string> cases[] = {
-		{}, { "0" }, { "65536" }, { "-80" }, { "abc" }, { "" },
+	const char none[] = "no port given, and no socket handed over";
+	const usage_case cases[] = {
+		{ {}, none }, { { "0" }, BAD_PORT("0") },
+		{ { "65536" }, BAD_PORT("65536") },
+		{ { "-80" }, "unknown option '-8'" },
+		{ { "abc" }, BAD_PORT("abc") }, { { "" }, BAD_PORT("") },
 		/* digits that wrap to a valid port in 32 bits */
-		{ "4295008537" }, { "4294967376" }, { "4294967297x" },
-		{ "99999999999999999999999" }, { "065536" },
+		{ { "4295008537" }, BAD_PORT("4295008537") },
+		{ { "4294967376" }, BAD_PORT("4294967376") },
+		{ { "4294967297x" }, BAD_PORT("4294967297x") },
+		{ { "99999999999999999999999" },
+		  BAD_PORT("99999999999999999999999") },
+		{ { "065536" }, BAD_PORT("065536") },
+		/* a port is all digits: no number is read out of the rest */
+		{ { "61O23" }, BAD_PORT("61O23") },
+		{ { "x8080" }, BAD_PORT("x8080") },
+		{ { "6142 3" }, BAD_PORT("6142 3") },
+		{ { " 80" }, BAD_PORT(" 80") }, { { "80x" }, BAD_PORT("80x") },
+		{ { "+80" }, BAD_PORT("+80") },
 		/* the login timeout's option */
-		{ "-t" }, { "-t", "5" }, { "-t", "", "80" }, { "-t", "x", "80" },
-		{ "-t", "-1", "80" }, { "-t", "1x", "80" }, { "-t", "+1", "80" },
-		{ "-t", "99999999999", "80" }, { "-t", "5", "0" },
-		{ "-t", "5", "4295008537" },
+		{ { "-t" }, "option '-t' needs a value" }, { { "-t", "5" }, none },
+		{ { "-t", "", "80" }, "invalid value '' for --login-timeout" },
+		{ { "-t", "x", "80" }, "invalid value 'x' for --login-timeout" },
+		{ { "-t", "-1", "80" }, "invalid value '-1' for --login-timeout" },
+		{ { "-t", "1x", "80" }, "invalid value '1x' for --login-timeout" },
+		{ { "-t", "+1", "80" }, "invalid value '+1' for --login-timeout" },
+		{ { "-t", "99999999999", "80" },
+		  "invalid value '99999999999' for --login-timeout" },
+		{ { "-t", "5", "0" }, BAD_PORT("0") },
+		{ { "-t", "5", "4295008537" }, BAD_PORT("4295008537") },
+		/* --listen takes one address, nothing else */
+		{ { "--listen=1.2.3", "80" },
+		  "invalid address '1.2.3' for --listen (one IPv4 or IPv6 "
+		  "address)" },
+		{ { "--listen=127.0.0.1:80", "80" },
+		  "invalid address '127.0.0.1:80' for --listen (one IPv4 or "
+		  "IPv6 address)" },
+		{ { "--listen=[127.0.0.1]", "80" },
+		  "invalid address '[127.0.0.1]' for --listen (one IPv4 or "
+		  "IPv6 address)" },
+		{ { "--listen=localhost", "80" },
+		  "invalid address 'localhost' for --listen (one IPv4 or IPv6 "
+		  "address)" },
+		{ { "--listen=", "80" },
+		  "invalid address '' for --listen (one IPv4 or IPv6 address)" },
+		{ { "--max-sessions=5k", "80" },
+		  "invalid value '5k' for --max-sessions" },
+		{ { "--proxy-from=10.0.0.0/33", "80" },
+		  "invalid network '10.0.0.0/33' for --proxy-from" },
+		{ { "--metrics=x", "80" },
+		  "invalid value 'x' for --metrics ([ADDRESS:]PORT)" },
+		{ { "--metrics=0", "80" },
+		  "invalid value '0' for --metrics ([ADDRESS:]PORT)" },
+		{ { "--metrics=::1:9100", "80" },
+		  "invalid value '::1:9100' for --metrics ([ADDRESS:]PORT)" },
+		{ { "--metrics=127.0.0.1:", "80" },
+		  "invalid value '127.0.0.1:' for --metrics ([ADDRESS:]PORT)" },
+		{ { "--metrics=host:9100", "80" },
+		  "invalid value 'host:9100' for --metrics ([ADDRESS:]PORT)" },
+		{ { "--log=", "80" }, "--log needs a file's path" },
 	};
 
-	for (const auto &args : cases) {
-		std::string out;
-		int status = run(args, &out);
-
-		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
-			<< (args.empty() ? "(none)" : args[0]);
-		EXPECT_EQ(out, "Invalid Input: ./server [port]\n");
-	}
+	expect_usage_errors(this, cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 TEST_F(StartTest, PortInUse)
@@ -614,16 +692,115 @@ TEST_F(StartTest, PortInUse)
 
 	ASSERT_GE(taken, 0);
 	int status = run({ std::to_string(port) }, &out);
-	close(taken);
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
 	EXPECT_EQ(out, "Cannot bind socket.\n");
+	EXPECT_EQ(said(), "server: cannot bind to port " + std::to_string(port) +
+				  ": Address already in use\n");
+	status = run({ "--listen=127.0.0.1", std::to_string(port) }, &out);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+	EXPECT_EQ(out, "Cannot bind socket.\n");
+	EXPECT_EQ(said(), "server: cannot bind to 127.0.0.1 port " +
+				  std::to_string(port) +
+				  ": Address already in use\n");
+	/* The metrics' port, and a log that cannot be opened. */
+	int free = free_port();
+	status = run({ "--metrics=127.0.0.1:" + std::to_string(port),
+		       std::to_string(free) },
+		     &out);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+	EXPECT_EQ(out, "Cannot bind socket.\n");
+	EXPECT_EQ(said(), "server: cannot bind to the metrics at 127.0.0.1 port " +
+				  std::to_string(port) +
+				  ": Address already in use\n");
+	status = run({ "--log=/nonexistent/chat.log", std::to_string(free) },
+		     &out);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+	EXPECT_EQ(out, "Cannot open log.\n");
+	EXPECT_EQ(said(), "server: cannot open the log /nonexistent/chat.log: "
+			  "No such file or directory\n");
+	close(taken);
 }
 
-/* Bytes before the port's digits are skipped, and a second argument is
- * ignored. */
-TEST_F(StartTest, LenientPortAndExtraArgument)
+/* A port below 1024 as a user without the right to bind it (the system
+ * says who may: net.ipv4.ip_unprivileged_port_start); as root, the server
+ * is run as nobody. */
+TEST_F(StartTest, PrivilegedPortAsAUser)
 {
-	ASSERT_TRUE(start("x", { "ignored" }));
+	std::string start = read_file("/proc/sys/net/ipv4/ip_unprivileged_port_start");
+
+	if (atoi(start.c_str()) <= 80)
+		GTEST_SKIP() << "any user may bind port 80 here";
+	std::vector<std::string> args = { "80" };
+	std::string path = SERVER_BIN;
+	if (geteuid() == 0) {
+		if (access("/usr/bin/setpriv", X_OK) != 0)
+			GTEST_SKIP() << "run as root, and no setpriv to be nobody";
+		path = "/usr/bin/setpriv";
+		args = { "--reuid=65534", "--regid=65534", "--clear-groups",
+			 SERVER_BIN, "80" };
+	}
+	int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+	int fd = open(srv.log.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+	int err = open(srv.err.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+	pid_t pid = spawn(path, args, in, fd, err);
+	close(in);
+	close(fd);
+	close(err);
+	int status = wait_exit(pid, WAIT);
+	std::string out = read_file(srv.log);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+	EXPECT_EQ(out, "Cannot bind socket.\n");
+	EXPECT_EQ(said(), "server: cannot bind to port 80: Permission denied\n");
+}
+
+/* --listen binds the one address named: a user reaches the server
+ * there, and nowhere else; the JSON log's first entry names it. */
+TEST_F(StartTest, ListensOnOneAddress)
+{
+	const struct {
+		const char *option;
+		const char *at;		/* where it serves */
+		const char *not_at;	/* where nothing listens */
+		const char *shown;	/* in the first entry */
+		bool ipv6;
+	} cases[] = {
+		{ "--listen=127.0.0.2", "127.0.0.2", "127.0.0.1", "127.0.0.2",
+		  false },
+		{ "--listen=::1", "::1", "127.0.0.1", "::1", true },
+		{ "--listen=[::1]", "::1", "127.0.0.1", "::1", true },
+	};
+
+	for (const auto &c : cases) {
+		if (c.ipv6 && !have_ipv6_loopback()) {
+			printf("skipped %s: no IPv6 loopback here\n", c.option);
+			continue;
+		}
+		server_start how;
+
+		how.before = { "-j", c.option };
+		remove_server_files(&srv);
+		ASSERT_TRUE(start_server_as(&srv, how)) << c.option;
+		int fd = connect_address(c.at, srv.port);
+		ASSERT_GE(fd, 0) << c.option;
+		EXPECT_TRUE(send_frame(fd, "guest\n") && send_frame(fd, "hi\n") &&
+			    recv_n(fd, 3, WAIT) == "ACK")
+			<< c.option;
+		close(fd);
+		EXPECT_EQ(connect_address(c.not_at, srv.port, 1000), -1)
+			<< c.option;
+		std::string first = "\"text\":\"Listening.\",\"address\":\"" +
+				    std::string(c.shown) + "\",\"port\":" +
+				    std::to_string(srv.port) + ",";
+		EXPECT_NE(read_file(srv.log).find(first), std::string::npos)
+			<< c.option << ": " << read_file(srv.log);
+		end_all();
+	}
+}
+
+/* A second argument is ignored. */
+TEST_F(StartTest, ExtraArgumentIgnored)
+{
+	ASSERT_TRUE(start("", { "ignored" }));
 	int fd = connect_to(srv.port);
 	ASSERT_GE(fd, 0);
 	ASSERT_TRUE(send_all(fd, frame("guest\n") + frame("/exit\n")));
@@ -818,20 +995,23 @@ TEST_F(StartTest, RestartRightAfterSession)
 	int status = run({ std::to_string(srv.port) }, &out);
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
 	EXPECT_EQ(out, "Cannot bind socket.\n");
+	EXPECT_EQ(said(), "server: cannot bind to port " +
+				  std::to_string(srv.port) +
+				  ": Address already in use\n");
 }
 
 /* A stop that falls while clients keep connecting reaches the listener
  * and sessions that are being forked: "Exiting Server." is written once, by
  * the listener alone, and a session made just as the listener ends must
  * notice that it has none any more. An interrupt is typed (sent to the
- * whole group); SIGTERM and SIGHUP are sent to the listener alone. The
+ * whole group); SIGTERM is sent to the listener alone. The
  * moment of the stop falls differently in each round. */
 TEST_F(StartTest, StopWhileConnectionsOpen)
 {
 	const struct {
 		bool group;
 		int sig;
-	} stops[] = { { true, SIGINT }, { false, SIGTERM }, { false, SIGHUP } };
+	} stops[] = { { true, SIGINT }, { false, SIGTERM } };
 
 	for (const auto &stop : stops) {
 		for (int round = 0; round < 5; round++) {
@@ -873,6 +1053,8 @@ TEST_F(StartTest, HelpAndVersion)
 	EXPECT_EQ(out.compare(0, 21, "Usage: server [OPTION"), 0) << out;
 	for (const char *want :
 	     { "-t, --login-timeout=SECONDS", "-j, --json", "--help",
+	       "--listen=ADDRESS", "--log=PATH", "--metrics=[ADDRESS:]PORT",
+	       "  HUP ", "  QUIT ", "  USR1 ", "  TERM, INT ",
 	       "--version", "PORT", "LISTEN_FDS", "Exit status:", "\n  0 ",
 	       "\n  1 " })
 		EXPECT_NE(out.find(want), std::string::npos) << want;
@@ -881,23 +1063,29 @@ TEST_F(StartTest, HelpAndVersion)
 	EXPECT_EQ(out, "server " CHATKIT_VERSION "\n");
 }
 
-/* Every way of writing an option that is not one is the usage error. */
+/* Every way of writing an option that is not one is the usage error,
+ * the option named as it was written. */
 TEST_F(StartTest, UnknownOptionsAreUsageErrors)
 {
-	const std::vector<std::string> cases[] = {
-		{ "--bogus", "80" }, { "-x", "80" }, { "--login-timeout" },
-		{ "--login-timeout=", "80" }, { "--json=1", "80" },
-		{ "-j" }, { "--help=1" }, { "-t", "9" },
+	const char none[] = "no port given, and no socket handed over";
+	const usage_case cases[] = {
+		{ { "--bogus", "80" }, "unknown option '--bogus'" },
+		{ { "--bogus=1", "80" }, "unknown option '--bogus'" },
+		{ { "-x", "80" }, "unknown option '-x'" },
+		{ { "-jx", "80" }, "unknown option '-x'" },
+		{ { "--login-timeout" }, "option '--login-timeout' needs a value" },
+		{ { "--max-sessions" }, "option '--max-sessions' needs a value" },
+		{ { "-j", "-t" }, "option '-t' needs a value" },
+		{ { "--login-timeout=", "80" },
+		  "invalid value '' for --login-timeout" },
+		{ { "--json=1", "80" }, "option '--json' takes no value" },
+		{ { "--proxy-protocol=1", "80" },
+		  "option '--proxy-protocol' takes no value" },
+		{ { "-j" }, none }, { { "--help=1" }, "option '--help' takes no value" },
+		{ { "-t", "9" }, none },
 	};
 
-	for (const auto &args : cases) {
-		std::string out;
-		int status = run(args, &out);
-
-		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
-			<< args[0];
-		EXPECT_EQ(out, "Invalid Input: ./server [port]\n") << args[0];
-	}
+	expect_usage_errors(this, cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 /* Each of these command lines serves, the highest port included (when
@@ -1021,12 +1209,11 @@ TEST_P(StopTest, ListenerAloneEndsEverySession)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signal, StopTest,
-			 ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+			 ::testing::Values(SIGTERM, SIGINT),
 			 [](const ::testing::TestParamInfo<int> &info) {
 				 return std::string(info.param == SIGTERM ?
 								    "SIGTERM" :
-						    info.param == SIGHUP ? "SIGHUP" :
-									   "SIGINT");
+								    "SIGINT");
 			 });
 
 /* Starts path with args, its standard input on /dev/null, its standard
@@ -1227,6 +1414,7 @@ TEST_F(StartTest, SocketActivationRules)
 	int status = wait_exit(other, WAIT);
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
 	EXPECT_EQ(read_file(srv.log), "Invalid Input: ./server [port]\n");
+	EXPECT_EQ(said(), "server: no port given, and no socket handed over\n");
 
 	log = open(srv.log.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
 	pid_t own = spawn("/bin/sh",
@@ -1240,6 +1428,8 @@ TEST_F(StartTest, SocketActivationRules)
 	status = wait_exit(own, WAIT);
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
 	EXPECT_EQ(read_file(srv.log), "Cannot listen on socket.\n");
+	EXPECT_EQ(said(), "server: the handed descriptor 3 is not a listening "
+			  "stream socket\n");
 }
 
 /*

@@ -140,6 +140,14 @@ elif [ -n "$haproxy" ]; then
 else
 	echo "note: haproxy is not installed; its configuration is not checked"
 fi
+# The rotation of the server's own log, in create style with SIGUSR1.
+rot=$prefix/$datadir/chatkit/logrotate.conf
+if [ ! -f "$rot" ]; then
+	bad "missing $datadir/chatkit/logrotate.conf"
+else
+	grep -q 'create 0640' "$rot" && grep -q 'USR1' "$rot" ||
+		bad "$datadir/chatkit/logrotate.conf does not rotate in create style with SIGUSR1"
+fi
 for f in man1/server.1 man1/client.1 man1/menu.1 man3/libmy.3 man3/list.3 \
 	man3/my_strdup.3 man3/add_node_at.3; do
 	[ -f "$prefix/$mandir/$f" ] || bad "missing $mandir/$f"
@@ -154,6 +162,12 @@ done
 for f in chatkit-server.service chatkit-server-standalone.service; do
 	grep -q "^ExecStart=$prefix/$bindir/server " "$units/$f" ||
 		bad "$f does not run $prefix/$bindir/server"
+	# A reload is SIGHUP to the server, which keeps its sessions; a
+	# failure starts it again.
+	grep -qx 'ExecReload=/bin/kill -HUP $MAINPID' "$units/$f" ||
+		bad "$f does not reload with SIGHUP"
+	grep -qx 'Restart=on-failure' "$units/$f" ||
+		bad "$f is not started again after a failure"
 done
 if command -v systemd-analyze >/dev/null; then
 	said=$(systemd-analyze verify --man=no "$units/chatkit-server.socket" \

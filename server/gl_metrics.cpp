@@ -1,0 +1,3 @@
+#include "server.h"
+
+struct metrics_server gl_metrics = { -1, {} };

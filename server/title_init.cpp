@@ -1,0 +1,50 @@
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "my.h"
+#include "server.h"
+#include "title.h"
+
+thread_local struct title_area gl_title;
+
+/* The kernel shows, as the command line, the memory from the first
+ * argument's start; the strings of the arguments and then of the
+ * environment follow each other there, each after the other's NUL. All
+ * of them that do are room for the title, once moved. */
+void title_init(int argc, char **argv)
+{
+	char *start;
+	char *end;
+	int envc = 0;
+	char **env;
+
+	if (argc <= 0 || !argv[0])
+		return;
+	start = end = argv[0];
+	for (int i = 0; i < argc; i++)
+		if (argv[i] == end)
+			end += my_strlen(argv[i]) + 1;
+	while (environ[envc])
+		envc++;
+	for (int i = 0; i < envc; i++)
+		if (environ[i] == end)
+			end += my_strlen(environ[i]) + 1;
+	env = (char **)calloc((size_t)envc + 1, sizeof(char *));
+	gl_title.env = (char **)calloc((size_t)envc + 1, sizeof(char *));
+	if (!env || !gl_title.env)
+		return;
+	for (int i = 0; i < envc; i++)
+		if (!(env[i] = gl_title.env[i] = my_strdup(environ[i])))
+			return;
+	for (int i = 0; i < argc; i++)
+		if (!(argv[i] = my_strdup(argv[i])))
+			return;
+	environ = env;
+	gl_title.name = argv[0];
+	for (const char *c = argv[0]; *c; c++)
+		if (*c == '/')
+			gl_title.name = c + 1;
+	gl_title.start = start;
+	gl_title.size = (int)(end - start);
+	gl_title.used = gl_title.size;
+}
