@@ -135,8 +135,11 @@ TEST_F(DaemonTest, RefusalsAreRateLimited)
 
 	ASSERT_TRUE(start({ "--max-sessions=1" }));
 	ASSERT_GE(user("a"), 0);
-	/* The limit holds for each second of the wall clock. */
-	long long began = time(NULL);
+	/* The limit holds for each second of the wall clock, read as the
+	 * server reads it (time() may lag it by a tick). */
+	struct timespec t;
+	clock_gettime(CLOCK_REALTIME, &t);
+	long long began = t.tv_sec;
 	for (int i = 0; i < flood; i++) {
 		int fd = connect_to(srv.port);
 
@@ -144,7 +147,8 @@ TEST_F(DaemonTest, RefusalsAreRateLimited)
 		EXPECT_TRUE(turned_away(fd));
 		close(fd);
 	}
-	long long seconds = time(NULL) - began + 1;
+	clock_gettime(CLOCK_REALTIME, &t);
+	long long seconds = t.tv_sec - began + 1;
 	EXPECT_TRUE(exited_with(stop(), 0));
 	std::string log = read_file(srv.log);
 	int each = count(log, "Refused 127.0.0.1 port ");
