@@ -21,9 +21,9 @@ void drain_listener(void)
 			gl_asked &= ~ASK_REOPEN;
 			reopen_log();
 		}
-		listener_wait(-1, -1);
+		listener_wait(-1, flush_refusals(0));
 	}
-	flush_refusals();
+	flush_refusals(1);
 	server_line("Exiting Server.\n");
 	_exit(0);
 }

@@ -47,7 +47,7 @@ void end_listener(const char *last, int status)
 			table_remove(pid);
 		}
 	}
-	flush_refusals();
+	flush_refusals(1);
 	if (last)
 		server_line(last);
 	_exit(status);

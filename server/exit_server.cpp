@@ -1,10 +1,12 @@
+#include <unistd.h>
+
 #include "server.h"
 
 /* The stop itself needs the listener's loop: it ends the sessions and
  * waits for them, which a handler cannot do. */
 void exit_server(int sig)
 {
-	if (gl_in_session) {
+	if (getpid() != gl_listener_pid) {
 		session_signal(sig);
 		return;
 	}

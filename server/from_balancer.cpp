@@ -1,24 +1,8 @@
-#include <netinet/in.h>
-
-#include "proxy.h"
 #include "server.h"
 
 bool from_balancer(const struct server_options *o,
 		   const struct sockaddr_storage *peer)
 {
-	const unsigned char *addr;
-	int family = peer->ss_family;
-
-	if (!o->proxy_from_count)
-		return true;
-	if (family == AF_INET)
-		addr = (const unsigned char *)&((const struct sockaddr_in *)peer)->sin_addr;
-	else if (family == AF_INET6)
-		addr = ((const struct sockaddr_in6 *)peer)->sin6_addr.s6_addr;
-	else
-		return false;
-	for (int i = 0; i < o->proxy_from_count; i++)
-		if (proxy_net_has(&o->proxy_from[i], family, addr))
-			return true;
-	return false;
+	return !o->proxy_from_count ||
+	       in_networks(o->proxy_from, o->proxy_from_count, peer);
 }

@@ -1,3 +1,3 @@
 #include "server.h"
 
-int gl_env[2];
+thread_local int gl_env[2];

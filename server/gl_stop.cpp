@@ -2,5 +2,5 @@
 
 volatile sig_atomic_t gl_stop;
 sigset_t gl_open_mask;
-volatile sig_atomic_t gl_in_session;
+pid_t gl_listener_pid;
 volatile sig_atomic_t gl_asked;

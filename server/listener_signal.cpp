@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <unistd.h>
 
 #include "server.h"
 
@@ -6,7 +7,7 @@
  * listener's loop, never a handler that may have interrupted it. */
 void listener_signal(int sig)
 {
-	if (gl_in_session)
+	if (getpid() != gl_listener_pid)
 		return;
 	if (sig == SIGHUP)
 		gl_asked |= ASK_RELOAD;

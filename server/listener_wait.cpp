@@ -32,7 +32,9 @@ int listener_wait(int fd, int timeout_ms)
 	r = ppoll(fds, (nfds_t)(n + m), timeout_ms < 0 ? NULL : &t,
 		  &gl_open_mask);
 	metrics_serve(fds + n, m);
-	if (r < 0)
+	if (r <= 0 || fd < 0)
 		return 0;
-	return (fd >= 0 && (fds[1].revents & (POLLERR | POLLHUP))) ? 1 : 0;
+	if (fds[1].revents & (POLLERR | POLLHUP))
+		return WAIT_LOG_GONE;
+	return fds[0].revents ? WAIT_READY : 0;
 }

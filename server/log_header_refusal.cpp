@@ -9,6 +9,8 @@ void log_header_refusal(const struct sockaddr_storage *peer,
 
 	if (gl_sessions.shared)
 		table_count(&gl_sessions.shared->refused[REFUSED_PROXY_PROTOCOL]);
+	if (!refusal_admit())
+		return;
 	line_start(&out, out.short_line, SESSION_SHORT_SIZE);
 	line_refused(&out, peer, "proxy-protocol");
 	if (gl_json) {

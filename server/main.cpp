@@ -56,6 +56,9 @@ void set_up_signals(void)
 	sigaction(SIGHUP, NULL, &sa);
 	hup_ignored = sa.sa_handler == SIG_IGN;
 	sigprocmask(SIG_SETMASK, NULL, &gl_open_mask);
+	/* The sessions' timeouts are alarms: a launcher that blocked
+	 * SIGALRM must not make them never fire. */
+	sigdelset(&gl_open_mask, SIGALRM);
 	sigemptyset(&block);
 	for (int sig : stops)
 		sigaddset(&block, sig);
@@ -105,9 +108,6 @@ const char *log_failure(const char *path)
 	return out.line;
 }
 
-/* The listener's process id, known to every session. */
-pid_t listener_pid;
-
 /*
  * The session asks the kernel for SIGINT when the listener ends, however
  * it ends (a SIGKILL included), and so ends as an interrupt ends it. A
@@ -132,6 +132,21 @@ void fork_failed(int conn, const struct sockaddr_storage *peer)
 	listener_wait(-1, 100);
 }
 
+/* Connections over --max-per-address that wait a moment (see park). */
+const int PARK_MAX = 16;
+
+struct parked_conn {
+	int fd;
+	struct sockaddr_storage peer;
+	struct session_slot probe;
+	struct server_limits limits;
+	unsigned roll;
+	long long until;
+};
+
+parked_conn parked[PARK_MAX];
+int parked_count;
+
 /* The signals stay blocked across fork until the new session has its own
  * handlers: one in that window must not run the listener's. The slot is
  * taken before the fork, so that the session knows its login byte. */
@@ -143,15 +158,17 @@ void fork_session(int conn, struct session_setup *setup,
 
 	if (pid == 0) {
 		/* The handlers stay the listener's, which serve a session
-		 * once told so: no call to change them. */
-		gl_in_session = 1;
-		follow_listener(listener_pid);
+		 * in any process but the listener: no call to change them. */
+		follow_listener(gl_listener_pid);
 		metrics_forget();
 		if (slot >= 0)
 			setup->logged_in = gl_sessions.logged_in + slot;
 		setup->slot = slot;
 		sigprocmask(SIG_SETMASK, &gl_open_mask, NULL);
 		close(gl_env[GL_LISTENER]);
+		for (int i = 0; i < parked_count; i++)
+			if (parked[i].fd != conn)
+				close(parked[i].fd);
 		run_session(conn, setup);
 	}
 	if (pid < 0) {
@@ -194,6 +211,75 @@ bool shortage(int err)
 	       err == ENOMEM;
 }
 
+/*
+ * A connection over --max-per-address is not refused at once: a user who
+ * left with "/exit" and connects again straight away may be ahead of the
+ * session that reads the "/exit", whose end (its slot marked leaving, its
+ * SIGCHLD) comes a moment later. Such a connection waits, up to
+ * LEAVING_WAIT_MS, and is tried again whenever the listener is about to
+ * wait or takes its signals; at most PARK_MAX wait, so a flood is refused
+ * at once as ever.
+ */
+/* Whether conn, over the limit named over, may wait; it then does. */
+bool park(int conn, const struct sockaddr_storage *peer,
+	  const struct session_slot *probe,
+	  const struct server_limits *limits, unsigned roll, const char *over)
+{
+	if (parked_count == PARK_MAX ||
+	    refusal_kind(over) != REFUSED_MAX_PER_ADDRESS)
+		return false;
+	/* A reload's exec must not take a waiting connection along. */
+	fcntl(conn, F_SETFD, FD_CLOEXEC);
+	parked[parked_count++] = { conn, *peer, *probe, *limits, roll,
+				   mono_ms() + LEAVING_WAIT_MS };
+	return true;
+}
+
+/* Serves the waiting connections that are within the limits now and
+ * refuses those whose time is up; the milliseconds until the next one's
+ * time is up, -1 when none waits. */
+int retry_parked(struct session_setup *setup)
+{
+	long long now = mono_ms();
+	int next = -1;
+
+	for (int i = 0; i < parked_count;) {
+		parked_conn *p = &parked[i];
+		int max = 0;
+		const char *over = table_refusal(&p->limits, &p->probe,
+						 &p->roll, &max);
+
+		if (over && now < p->until) {
+			int left = (int)(p->until - now);
+
+			if (next < 0 || left < next)
+				next = left;
+			i++;
+			continue;
+		}
+		setup->peer = p->peer;
+		gl_env[GL_CONNECTION] = p->fd;
+		if (over) {
+			close(p->fd);
+			log_refusal(&p->peer, over, max);
+		} else {
+			fork_session(p->fd, setup, &p->probe);
+		}
+		*p = parked[--parked_count];
+	}
+	return next;
+}
+
+/* The wait before the listener's next look: until the next count of
+ * refusals is due or a waiting connection's time is up. */
+int next_wait(struct session_setup *setup)
+{
+	int a = flush_refusals(0);
+	int b = parked_count ? retry_parked(setup) : -1;
+
+	return a < 0 ? b : b < 0 || a < b ? a : b;
+}
+
 /* Behind a balancer every connection comes from the balancer's address:
  * the per-address limit waits for the client that the header names, and
  * each session checks it for its own. */
@@ -210,6 +296,8 @@ void serve(int fd, const struct server_options *o)
 	setup.login_timeout = o->login_timeout;
 	setup.idle_timeout = limits->idle_timeout;
 	setup.proxy = proxy;
+	setup.exempt = o->exempt_from;
+	setup.exempt_count = o->exempt_count;
 	if (proxy) {
 		setup.max_per_address = limits->max_per_address;
 		before_fork.max_per_address = 0;
@@ -231,20 +319,21 @@ void serve(int fd, const struct server_options *o)
 		}
 		/* After a fork the next connection is waited for first: when
 		 * none is queued, as is most often so, an accept would only
-		 * fail. */
+		 * fail; so would one after a wait that a signal ended (a
+		 * session's end). */
 		if (!waited) {
-			if (listener_wait(fd, -1))
+			int r = listener_wait(fd, next_wait(&setup));
+
+			if (r == WAIT_LOG_GONE)
 				end_listener(NULL, 1);
-			waited = 1;
+			waited = r == WAIT_READY;
 			continue;
 		}
 		waited = 0;
 		conn = accept_connection(fd, &setup.peer);
 		if (conn < 0) {
 			if (errno == EAGAIN || errno == EWOULDBLOCK) {
-				waited = 1;
-				if (listener_wait(fd, -1))
-					end_listener(NULL, 1);
+				continue;
 			} else if (shortage(errno)) {
 				listener_wait(-1, 100);
 			} else {
@@ -260,6 +349,8 @@ void serve(int fd, const struct server_options *o)
 		if (++since_signals >= SIGNALS_EVERY) {
 			since_signals = 0;
 			take_signals();
+			if (parked_count)
+				retry_parked(&setup);
 		}
 		if (!from_balancer(o, &setup.peer)) {
 			close(conn);
@@ -269,11 +360,21 @@ void serve(int fd, const struct server_options *o)
 		table_key(&setup.peer, &probe);
 		if (proxy)
 			probe.family = 0;
-		over = table_refusal(&before_fork, &probe, &max);
+		const struct server_limits *now = &before_fork;
+		struct server_limits exempt = before_fork;
+		if (before_fork.max_per_address > 0 &&
+		    in_networks(o->exempt_from, o->exempt_count, &setup.peer)) {
+			exempt.max_per_address = 0;
+			now = &exempt;
+		}
+		unsigned roll = NO_ROLL;
+		over = table_refusal(now, &probe, &roll, &max);
 		if (over) {
 			take_signals();
-			over = table_refusal(&before_fork, &probe, &max);
+			over = table_refusal(now, &probe, &roll, &max);
 		}
+		if (over && park(conn, &setup.peer, &probe, now, roll, over))
+			continue;
 		if (over) {
 			close(conn);
 			log_refusal(&setup.peer, over, max);
@@ -305,8 +406,8 @@ int main(int argc, char **argv)
 				      errno);
 	}
 	append_to_log();
+	gl_listener_pid = getpid();
 	set_up_signals();
-	listener_pid = getpid();
 	if (handed_state(&st)) {
 		/* A reload: the sessions are this process's children still;
 		 * those that ended while it changed image are reaped now. */
@@ -345,6 +446,7 @@ int main(int argc, char **argv)
 	/* The listener never blocks in accept: it waits in listener_wait,
 	 * where a stop reaches it. A handed socket may be either already. */
 	fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+	set_keepalive(fd, o.keepalive);
 	title_listener(fd);
 	notify_supervisor("READY=1");
 	serve(fd, &o);

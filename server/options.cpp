@@ -29,8 +29,19 @@ const char help[] =
 	"      --max-per-address=N      at most N sessions from one IPv4 address\n"
 	"                               or one IPv6 /64\n"
 	"      --max-startups=N         at most N connections not yet logged in\n"
+	"      --max-startups=START:RATE:FULL  past START connections not yet\n"
+	"                               logged in, refuse a new one with\n"
+	"                               probability RATE per cent, rising\n"
+	"                               linearly to 100 at FULL\n"
+	"      --exempt-from=ADDRESS[/PREFIX]  --max-per-address does not limit\n"
+	"                               peers in this network (a team behind\n"
+	"                               one NAT address); may be repeated\n"
 	"      --idle-timeout=SECONDS   close a logged-in session that sends no\n"
 	"                               frame for SECONDS\n"
+	"      --keepalive=SECONDS      TCP keepalive: probe a connection idle\n"
+	"                               for SECONDS (1 to 32767) and close it\n"
+	"                               when its peer has vanished, within\n"
+	"                               about twice SECONDS\n"
 	"      --proxy-protocol         every connection starts with a PROXY\n"
 	"                               header (version 1 or 2) from a load\n"
 	"                               balancer; its client is the peer that\n"
@@ -84,7 +95,9 @@ enum {
 	OPT_PROXY_FROM,
 	OPT_LISTEN,
 	OPT_LOG,
-	OPT_METRICS
+	OPT_METRICS,
+	OPT_EXEMPT_FROM,
+	OPT_KEEPALIVE
 };
 
 const struct option longs[] = {
@@ -99,6 +112,8 @@ const struct option longs[] = {
 	{ "listen", required_argument, NULL, OPT_LISTEN },
 	{ "log", required_argument, NULL, OPT_LOG },
 	{ "metrics", required_argument, NULL, OPT_METRICS },
+	{ "exempt-from", required_argument, NULL, OPT_EXEMPT_FROM },
+	{ "keepalive", required_argument, NULL, OPT_KEEPALIVE },
 	{ "help", no_argument, NULL, OPT_HELP },
 	{ "version", no_argument, NULL, OPT_VERSION },
 	{ NULL, 0, NULL, 0 },
@@ -204,6 +219,63 @@ void bad_command_line(const char *a, const char *b, const char *c,
 	exit(1);
 }
 
+/* "N" (START and FULL both N, every connection past them refused) or
+ * "START:RATE:FULL" with 1 <= START <= FULL and RATE at most 100. */
+static void startups_value(const char *text, struct server_limits *l)
+{
+	long long v[3];
+	int n = 0;
+	bool bad = false;
+	const char *at = text;
+
+	for (;;) {
+		char part[16];
+		int len = 0;
+
+		while (at[len] && at[len] != ':' && len < 15) {
+			part[len] = at[len];
+			len++;
+		}
+		part[len] = '\0';
+		if (n == 3 || (at[len] && at[len] != ':')) {
+			bad = true;
+			break;
+		}
+		v[n++] = read_decimal(part, INT_MAX);
+		if (v[n - 1] < 0) {
+			bad = true;
+			break;
+		}
+		if (!at[len])
+			break;
+		at += len + 1;
+	}
+	if (!bad && n == 1) {
+		l->max_startups = l->startups_full = (int)v[0];
+		l->startups_rate = 100;
+		return;
+	}
+	if (bad || n != 3 || v[0] < 1 || v[0] > v[2] || v[1] > 100)
+		bad_command_line("invalid value '", text,
+				 "' for --max-startups (N or START:RATE:FULL)",
+				 NULL);
+	l->max_startups = (int)v[0];
+	l->startups_rate = (int)v[1];
+	l->startups_full = (int)v[2];
+}
+
+/* One more network of the repeatable option name, at most
+ * PROXY_FROM_MAX. */
+static void add_network(const char *text, struct proxy_net *nets, int *count,
+			const char *name)
+{
+	if (*count == PROXY_FROM_MAX)
+		bad_command_line("more than 64 networks of ", name, NULL, NULL);
+	if (proxy_net_parse(text, &nets[*count]) < 0)
+		bad_command_line("invalid network '", text, "' for ", name);
+	(*count)++;
+}
+
 void server_options(int argc, char **argv, struct server_options *o)
 {
 	int opt;
@@ -229,7 +301,7 @@ void server_options(int argc, char **argv, struct server_options *o)
 			o->limits.max_per_address = option_value(optarg, opt);
 			break;
 		case OPT_MAX_STARTUPS:
-			o->limits.max_startups = option_value(optarg, opt);
+			startups_value(optarg, &o->limits);
 			break;
 		case OPT_IDLE_TIMEOUT:
 			o->limits.idle_timeout = option_value(optarg, opt);
@@ -238,13 +310,19 @@ void server_options(int argc, char **argv, struct server_options *o)
 			o->proxy = 1;
 			break;
 		case OPT_PROXY_FROM:
-			if (o->proxy_from_count == PROXY_FROM_MAX)
-				bad_command_line("more than 64 networks of --proxy-from",
-						 NULL, NULL, NULL);
-			if (proxy_net_parse(optarg, &o->proxy_from[o->proxy_from_count]) < 0)
-				bad_command_line("invalid network '", optarg,
-						 "' for --proxy-from", NULL);
-			o->proxy_from_count++;
+			add_network(optarg, o->proxy_from, &o->proxy_from_count,
+				    "--proxy-from");
+			break;
+		case OPT_EXEMPT_FROM:
+			add_network(optarg, o->exempt_from, &o->exempt_count,
+				    "--exempt-from");
+			break;
+		case OPT_KEEPALIVE:
+			o->keepalive = option_value(optarg, opt);
+			if (o->keepalive > KEEPALIVE_MAX)
+				bad_command_line("invalid value '", optarg,
+						 "' for --keepalive (0 to 32767)",
+						 NULL);
 			break;
 		case OPT_LISTEN:
 			if (read_address(optarg, my_strlen(optarg),

@@ -44,7 +44,7 @@ void reload_listener(const struct handed_state *st)
 	struct session_out value;
 	int err = ENOENT;
 
-	flush_refusals();
+	flush_refusals(1);
 	line_start(&value, value.short_line, SESSION_SHORT_SIZE);
 	line_int(&value, st->listener);
 	line_add(&value, ":");

@@ -8,8 +8,15 @@
 
 namespace {
 
-void end_session(int fd, int status)
+/* The session is marked as leaving, in its login byte (own_state, NULL
+ * for none), before its peer can see the end: a user who connects again
+ * the moment the connection closes is not counted twice. The byte's
+ * address is kept on the stack, not in a global, which would cost the
+ * session a copied page. */
+void end_session(int fd, int status, volatile unsigned char *own_state)
 {
+	if (own_state)
+		*own_state = SLOT_LEAVING;
 	close(fd);
 	exit(status);
 }
@@ -30,10 +37,11 @@ int send_ack(int fd)
  * not be written there (a full disk, a reader that has gone) must not be
  * acknowledged, and the session cannot go on keeping a log it cannot
  * write. */
-void log_line(int fd, const struct session_out *out)
+void log_line(int fd, const struct session_out *out,
+	      volatile unsigned char *own_state)
 {
 	if (out->len > 0 && put_lines(out->line, out->len) < 0)
-		end_session(fd, 1);
+		end_session(fd, 1, own_state);
 }
 
 /* A JSON entry says when it happened; the plain log does not, and does
@@ -84,6 +92,7 @@ void run_session(int fd, const struct session_setup *setup)
 	struct sockaddr_storage peer = setup->peer;
 	long long login_ms = setup->login_timeout > 0 ?
 				     setup->login_timeout * 1000LL : 0;
+	volatile unsigned char *own_state = setup->logged_in;
 	int n;
 
 	out.spill = spill;
@@ -107,13 +116,13 @@ void run_session(int fd, const struct session_setup *setup)
 	if (login_ms > 0)
 		alarm(0);
 	if (n == 0 || (gl_session_end && n < FRAME_SIZE))
-		end_session(fd, gl_session_end ? 1 : 0);
+		end_session(fd, gl_session_end ? 1 : 0, own_state);
 	stamp(&s);
 	session_login(&s, frame, &out);
-	log_line(fd, &out);
+	log_line(fd, &out, own_state);
 	title_session(s.name, &peer);
-	if (setup->logged_in)
-		*setup->logged_in = 1;
+	if (own_state)
+		*own_state = SLOT_IN;
 	if (setup->idle_timeout > 0) {
 		struct sigaction sa = {};
 
@@ -129,9 +138,9 @@ void run_session(int fd, const struct session_setup *setup)
 			break;
 		stamp(&s);
 		session_frame(&s, frame, &out);
-		log_line(fd, &out);
+		log_line(fd, &out, own_state);
 		if (out.end)
-			end_session(fd, 0);
+			end_session(fd, 0, own_state);
 		if (out.ack)
 			table_count(&gl_sessions.shared->messages);
 		if (out.renamed)
@@ -140,6 +149,8 @@ void run_session(int fd, const struct session_setup *setup)
 			stamp(&s);
 			session_depart(&s, DEPART_PEER, &out);
 			put_lines(out.line, out.len);
+			if (own_state)
+				*own_state = SLOT_LEAVING;
 			close(fd);
 			error_func("Couldn't send ACK.\n");
 		}
@@ -148,6 +159,6 @@ void run_session(int fd, const struct session_setup *setup)
 		alarm(0);
 	stamp(&s);
 	session_depart(&s, departure(), &out);
-	log_line(fd, &out);
-	end_session(fd, gl_session_end == SESSION_STOPPED ? 1 : 0);
+	log_line(fd, &out, own_state);
+	end_session(fd, gl_session_end == SESSION_STOPPED ? 1 : 0, own_state);
 }

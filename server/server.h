@@ -58,9 +58,14 @@ enum {
 
 /*
  * The listening socket, then the current connection. Global because the
- * signal handlers receive nothing but the signal number.
+ * signal handlers receive nothing but the signal number. Thread-local
+ * although the server has one thread: it then lives in the page of the
+ * C library's own per-thread data (errno), which the listener writes
+ * after every fork anyway; in a page of its own, the listener's write of
+ * each new connection there would leave every session its own copy of
+ * that page.
  */
-extern int gl_env[2];
+extern thread_local int gl_env[2];
 
 /*
  * 1 when the log is written as JSON Lines (server -j), 0 for the plain
@@ -136,7 +141,8 @@ __attribute__((noreturn)) void start_failure(const char *line,
 /* SIGINT or SIGTERM in the listener: records the first of them in
  * gl_stop. The listener's loop, which sees it as soon as the handler
  * returns, stops the server (end_listener), whose last line is "Exiting
- * Server.\n". In a session (gl_in_session) it is session_signal. */
+ * Server.\n". In a session (any process but gl_listener_pid) it is
+ * session_signal. */
 void exit_server(int sig);
 
 /*
@@ -221,6 +227,9 @@ struct session_setup {
 					 * for the client that it names; 0
 					 * for none */
 	int slot;			/* the session's slot in gl_sessions */
+	const struct proxy_net *exempt;	/* --exempt-from: clients that
+					 * max_per_address spares */
+	int exempt_count;
 };
 
 /* Why a session is being ended from outside, set by session_signal. */
@@ -257,10 +266,14 @@ void run_session(int fd, const struct session_setup *setup);
  * counted there, this one included. Returns the milliseconds left of
  * login_ms (at least 1; 0 when login_ms is 0). Does not return when the
  * connection is not to be served: a LOCAL header (a balancer's health
- * check) or a connection that ended before its first byte end the process
- * with status 0 and nothing logged; a header that is malformed, cut short
- * or late, and a client over its limit, are refused: logged once with
- * the balancer's address (the client's for the limit), then status 0.
+ * check) is answered with CHECK_ANSWER while the log takes writes
+ * (log_takes_writes), with nothing otherwise, and a connection that ended
+ * before its first byte is not answered; both end the process with
+ * status 0 and nothing logged. A header that is malformed, cut short or
+ * late, a connection that sent nothing within login_ms, and a client
+ * over its limit (not in setup->exempt), are refused: logged once under
+ * the rate limit with the balancer's address (the client's for the
+ * limit), then status 0.
  */
 long long session_proxy(int fd, const struct session_setup *setup,
 			long long login_ms, struct sockaddr_storage *peer);
@@ -537,9 +550,23 @@ struct server_limits {
 	int max_sessions;	/* live sessions */
 	int max_per_address;	/* live sessions of one IPv4 address or one
 				 * IPv6 /64 */
-	int max_startups;	/* connections not yet logged in */
+	int max_startups;	/* connections not yet logged in past which
+				 * new ones are refused (START) */
+	int startups_rate;	/* per cent refused at START, rising
+				 * linearly to 100 at startups_full; 100
+				 * for the single-number form */
+	int startups_full;	/* connections not yet logged in at which
+				 * every new one is refused (FULL) */
 	int idle_timeout;	/* seconds without a frame after login */
 };
+
+/* Whether a new connection is dropped when starting connections are not
+ * yet logged in, as --max-startups=START:RATE:FULL says: never below
+ * START, always from FULL on, in between with a probability that rises
+ * linearly from RATE per cent at START. roll is a number from 0 to 99
+ * drawn at random; with max_startups 0 nothing is dropped. */
+bool startup_drop(const struct server_limits *limits, int starting,
+		  unsigned roll);
 
 /* The networks of --proxy-from that the listener keeps at most. */
 #define PROXY_FROM_MAX 64
@@ -559,7 +586,13 @@ struct server_options {
 						 * for every address */
 	struct proxy_net proxy_from[PROXY_FROM_MAX];	/* --proxy-from */
 	int proxy_from_count;	/* 0: every peer is served */
+	struct proxy_net exempt_from[PROXY_FROM_MAX];	/* --exempt-from */
+	int exempt_count;	/* networks that --max-per-address spares */
+	int keepalive;		/* --keepalive: seconds, 0 for none */
 };
+
+/* Seconds that TCP keeps at most between keepalive probes. */
+#define KEEPALIVE_MAX 32767
 
 /* Reads the command line into o. --help and --version are answered on
  * standard output and end the process with status 0; a mistake ends it
@@ -579,6 +612,19 @@ __attribute__((noreturn)) void bad_command_line(const char *a,
  * when there are none. */
 bool from_balancer(const struct server_options *o,
 		   const struct sockaddr_storage *peer);
+
+/* Whether the address of peer (IPv4, IPv6, or IPv4 mapped into IPv6) is
+ * in one of the count networks of nets; false for another family and
+ * when count is 0. */
+bool in_networks(const struct proxy_net *nets, int count,
+		 const struct sockaddr_storage *peer);
+
+/* Asks TCP to probe every connection accepted on the listening socket fd
+ * once it has been idle for seconds, and to close it when the peer has
+ * not answered, or has not acknowledged what was sent, for about twice
+ * that: a peer that vanished without a word frees its session. Accepted
+ * connections take these settings from fd. Nothing when seconds is 0. */
+void set_keepalive(int fd, int seconds);
 
 /* Sessions that the listener can keep track of when no --max-sessions
  * says fewer; a connection beyond that is refused as over max-sessions. */
@@ -652,6 +698,17 @@ struct table_shared {
 					 * and acknowledged */
 	unsigned long long log_write_failures;	/* log writes that failed */
 	unsigned long long reloads;	/* SIGHUPs that took effect */
+	/* The rate limit of refusal entries, one for every process (see
+	 * log_refusal), each word changed only by compare-and-swap: */
+	unsigned long long refusal_window;	/* (second << 8) | entries
+						 * written in that second */
+	unsigned long long refusals_left_out;	/* (second << 32) | refusals
+						 * of that second not yet
+						 * told; 0 for none */
+	/* 1 while the last write to the log failed: a balancer's health
+	 * check is then not answered (see log_takes_writes). */
+	volatile unsigned int log_failing;
+	unsigned int pad2;
 };
 
 /* Adds one to the shared counter c, from any process. Safe in a signal
@@ -660,6 +717,20 @@ static inline void table_count(unsigned long long *c)
 {
 	__atomic_fetch_add(c, 1ULL, __ATOMIC_RELAXED);
 }
+
+/* What a session's login byte says of it. A session that is leaving no
+ * longer counts for --max-per-address: its user may come back at once,
+ * before the listener has reaped it. */
+/* Milliseconds that a connection over --max-per-address waits before it
+ * is refused: a user who left with "/exit" and connects again straight
+ * away may be ahead of the session that reads the "/exit". */
+#define LEAVING_WAIT_MS 500
+
+enum {
+	SLOT_STARTING = 0,	/* its login is not in the log yet */
+	SLOT_IN = 1,		/* logged in */
+	SLOT_LEAVING = 2	/* its last entry is written; it is closing */
+};
 
 /* The listener's record of its sessions, the shared area's parts. Every
  * pointer is NULL until table_open. */
@@ -671,9 +742,11 @@ struct session_table {
 };
 extern struct session_table gl_sessions;
 
-/* 1 in a session process: the stop handler (exit_server) then ends the
- * session (session_signal) instead of the listener. */
-extern volatile sig_atomic_t gl_in_session;
+/* The listener's process id, set once before its first fork. A session
+ * tells itself from the listener by its own id rather than by a flag of
+ * its own: a session that wrote a global would copy the whole page of it
+ * (see bench/README.md). */
+extern pid_t gl_listener_pid;
 
 /* What the listener keeps of its start for a reload: the path of its own
  * program file (read from /proc/self/exe when it started, so that a
@@ -760,9 +833,13 @@ void table_remove(pid_t pid);
 
 /* The name of the limit that a new connection whose key is in probe
  * would go over ("max-sessions", "max-per-address", "max-startups"), with
- * the limit in *max; NULL when it may be served. */
+ * the limit in *max; NULL when it may be served. *roll is the
+ * connection's draw for startup_drop, one a connection however often it
+ * is checked: NO_ROLL until it is needed, then drawn and kept there. */
+#define NO_ROLL 100u
 const char *table_refusal(const struct server_limits *limits,
-			  const struct session_slot *probe, int *max);
+			  const struct session_slot *probe, unsigned *roll,
+			  int *max);
 
 /*
  * The metrics (--metrics): the listener answers "GET /metrics" over HTTP
@@ -829,9 +906,12 @@ void metrics_forget(void);
  * or timeout_ms passes (negative: no end); with fd negative, only for a
  * signal or the time. While it waits, the signals of gl_open_mask are let
  * in; one that comes as the wait ends for a connection stays pending
- * until the next wait that blocks, or take_signals. Returns 1 when fd is not
- * negative and the log's reader has gone (descriptor 1 reports an error
- * or a hang-up), 0 otherwise. */
+ * until the next wait that blocks, or take_signals. Returns WAIT_LOG_GONE
+ * when fd is not negative and the log's reader has gone (descriptor 1
+ * reports an error or a hang-up), WAIT_READY when fd has a connection to
+ * accept, 0 otherwise (a signal, or the time). */
+#define WAIT_LOG_GONE 1
+#define WAIT_READY 2
 int listener_wait(int fd, int timeout_ms);
 
 /* Lets in the listener's signals that are pending, if any: its handlers
@@ -846,12 +926,21 @@ void take_signals(void);
 void end_listener(const char *last, int status);
 
 /* Refused connections: the entry that says so, rate-limited to
- * REFUSALS_LOGGED a second; the ones left out are counted and told in one
- * entry before the next one logged, or at the stop. A max below 0 is not
- * shown (a refusal by --proxy-from has none). */
+ * REFUSALS_LOGGED a second (a second of the wall clock) across the
+ * listener and every session; the ones left out are counted, each once,
+ * and told in one entry for their second, stamped with its time: before
+ * the next entry logged in a later second, by the listener as soon as
+ * the second has passed (flush_refusals), or at the stop. A max below 0
+ * is not shown (a refusal by --proxy-from has none). */
 #define REFUSALS_LOGGED 10
 void log_refusal(const struct sockaddr_storage *peer, const char *limit,
 		 int max);
+
+/* Takes one refusal under the rate limit: 1 when its entry may be
+ * written now (a count of an earlier second that waited has then been
+ * told first), 0 when it has been counted among those left out. Every
+ * refusal entry goes through here. */
+int refusal_admit(void);
 /* Starts the entry of a refused connection from peer: plain "Refused
  * ADDR port N: LIMIT", or the JSON entry's head of kind "refused", the
  * peer and "limit":"LIMIT". The caller ends it ("." or "}", and the line
@@ -859,8 +948,26 @@ void log_refusal(const struct sockaddr_storage *peer, const char *limit,
 void line_refused(struct session_out *out,
 		  const struct sockaddr_storage *peer, const char *limit);
 
-/* The count of refusals left out, told now when there is one. */
-void flush_refusals(void);
+/* Internal to the rate limit: writes the entry that tells count
+ * refusals left out in the second second (since the epoch), stamped with
+ * its start: "Refused N more connections.", or kind "refused" with
+ * "more". */
+void tell_left_out(unsigned long long second, unsigned long long count);
+
+/* Tells the count of refusals left out when there is one and its second
+ * has passed, or whatever its second with all. Returns the milliseconds
+ * until a count that waits is due (1 to 1000), or -1 when none waits:
+ * how long the listener may wait before it calls again. */
+int flush_refusals(int all);
+
+/* Whether the log takes writes: 1 unless the last write failed; then a
+ * line saying that it takes them again is tried, and its result tells. */
+int log_takes_writes(void);
+
+/* What a server answers a balancer's health check (a LOCAL header) with
+ * while its log takes writes. */
+#define CHECK_ANSWER "chatkit up\n"
+#define CHECK_ANSWER_SIZE 11
 
 /* "Error forking." for the connection from peer, whose address a JSON
  * entry gives. */

@@ -1,6 +1,8 @@
 #include <netinet/in.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "proxy.h"
@@ -56,18 +58,31 @@ int over_limit(const struct session_setup *setup,
 		own->key[i] = probe.key[i];
 	own->family = probe.family;
 	__atomic_thread_fence(__ATOMIC_SEQ_CST);
-	if (setup->max_per_address <= 0)
+	if (setup->max_per_address <= 0 ||
+	    in_networks(setup->exempt, setup->exempt_count, peer))
 		return 0;
-	int high = t->shared->high;
-	for (int i = 0; i < high; i++) {
-		volatile struct session_slot *s = t->slots + i;
-		int match = s->pid != 0 && s->family == probe.family;
+	long long until = mono_ms() + LEAVING_WAIT_MS;
+	for (;;) {
+		int high = t->shared->high;
 
-		for (int k = 0; match && k < 8; k++)
-			match = s->key[k] == probe.key[k];
-		same += match;
+		same = 0;
+		for (int i = 0; i < high; i++) {
+			volatile struct session_slot *s = t->slots + i;
+			int match = s->pid != 0 && s->family == probe.family &&
+				    t->logged_in[i] != SLOT_LEAVING;
+
+			for (int k = 0; match && k < 8; k++)
+				match = s->key[k] == probe.key[k];
+			same += match;
+		}
+		/* A session of the client may be reading its "/exit" this
+		 * moment, or not even its login yet, under load (see
+		 * LEAVING_WAIT_MS). */
+		if (same <= setup->max_per_address || mono_ms() >= until)
+			return same > setup->max_per_address;
+		struct timespec pause = { 0, 5 * 1000000L };
+		nanosleep(&pause, NULL);
 	}
-	return same > setup->max_per_address;
 }
 
 }
@@ -88,16 +103,25 @@ long long session_proxy(int fd, const struct session_setup *setup,
 			close(fd);
 			exit(1);
 		}
-		if (!src.reason)
+		/* A peer that said nothing until the login timeout held a
+		 * process all that time: a balancer that sends no header
+		 * is worth a line, though one that hung up is not. */
+		if (!src.reason && r != PROXY_LATE)
 			quietly(fd);
-		log_header_refusal(peer, src.reason);
+		log_header_refusal(peer, src.reason ? src.reason :
+						      "nothing sent in time");
 		quietly(fd);
 	}
-	if (src.command == PROXY_LOCAL)
+	if (src.command == PROXY_LOCAL) {
+		if (log_takes_writes())
+			send(fd, CHECK_ANSWER, CHECK_ANSWER_SIZE, MSG_NOSIGNAL);
 		quietly(fd);
+	}
 	if (src.command == PROXY_CLIENT)
 		client_address(&src, peer);
 	if (over_limit(setup, peer)) {
+		/* Refused, it counts for nobody from now on. */
+		gl_sessions.slots[setup->slot].family = 0;
 		log_refusal(peer, "max-per-address", setup->max_per_address);
 		quietly(fd);
 	}

@@ -11,6 +11,9 @@ struct title_area {
 				 * kept here, since removing a variable
 				 * forgets its string */
 };
-extern struct title_area gl_title;
+/* Thread-local for the reason gl_env is (server.h): a session writes
+ * it with every title, and in a page of its own it would cost each
+ * session a copy of that page. */
+extern thread_local struct title_area gl_title;
 
 #endif

@@ -5,7 +5,7 @@
 #include "server.h"
 #include "title.h"
 
-struct title_area gl_title;
+thread_local struct title_area gl_title;
 
 /* The kernel shows, as the command line, the memory from the first
  * argument's start; the strings of the arguments and then of the

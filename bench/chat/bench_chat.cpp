@@ -194,7 +194,7 @@ std::string json_core(const std::string &line)
 
 /* Every message must be in the log exactly once as a whole line, and
  * nothing else may be there but the logins and departures, and the
- * server's last line when it is stopped. */
+ * server's own lines. */
 bool check_log(const std::string &path, int clients, int messages,
 	       bool json, std::string *problem)
 {
@@ -204,9 +204,10 @@ bool check_log(const std::string &path, int clients, int messages,
 	long lines = 0;
 
 	while (std::getline(f, line)) {
+		/* The server's own entries: its last line, and in the
+		 * JSON log the first ("Listening.") too. */
 		if (line == "Exiting Server." ||
-		    (json && line.find("\"kind\":\"server\",") != std::string::npos &&
-		     line.find("\"text\":\"Exiting Server.\"}") != std::string::npos))
+		    (json && line.find("\"kind\":\"server\",") != std::string::npos))
 			continue;
 		count[json ? json_core(line) : line]++;
 		lines++;

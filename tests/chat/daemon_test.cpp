@@ -18,38 +18,13 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include "daemon_fixture.h"
 #include "harness.h"
 
 namespace {
-
-const int WAIT = 5000;
-
-int local_port(int fd)
-{
-	struct sockaddr_in addr = {};
-	socklen_t len = sizeof(addr);
-
-	getsockname(fd, (struct sockaddr *)&addr, &len);
-	return ntohs(addr.sin_port);
-}
-
-bool exited_with(int status, int code)
-{
-	return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == code;
-}
-
-/* How many times part occurs in text. */
-int count(const std::string &text, const std::string &part)
-{
-	int n = 0;
-
-	for (size_t at = text.find(part); at != std::string::npos;
-	     at = text.find(part, at + 1))
-		n++;
-	return n;
-}
 
 /* The refusals that log tells: *each the entries of single connections,
  * *more the sum of the counts of those left out, *counts how many such
@@ -71,79 +46,6 @@ void refusals_in(const std::string &log, int *each, int *more, int *counts)
 		}
 	}
 }
-
-/* A server started by each test with the options it gives. */
-struct DaemonTest : ::testing::Test {
-	server_run srv = { -1, 0, "", "" };
-	std::vector<int> socks;
-
-	bool start(const std::vector<std::string> &options)
-	{
-		server_start how;
-
-		how.before = options;
-		how.leak_checks = false;
-		return start_server_as(&srv, how);
-	}
-
-	void TearDown() override
-	{
-		for (int fd : socks)
-			close(fd);
-		end_all();
-		if (!srv.err.empty()) {
-			EXPECT_EQ(read_file(srv.err), "");
-		}
-		remove_server_files(&srv);
-	}
-
-	/* A connection from source (NULL: 127.0.0.1), kept for TearDown. */
-	int join(const char *source = NULL)
-	{
-		int fd = connect_from(source, srv.port);
-
-		if (fd >= 0)
-			socks.push_back(fd);
-		return fd;
-	}
-
-	/* A connection that logs in as name and has its first message
-	 * acknowledged. */
-	int user(const std::string &name, const char *source = NULL)
-	{
-		int fd = join(source);
-
-		if (fd < 0 || !send_frame(fd, name + "\n") ||
-		    !send_frame(fd, "hi\n") || recv_n(fd, 3, WAIT) != "ACK")
-			return -1;
-		return fd;
-	}
-
-	/* Whether the server closed fd without a byte. */
-	bool turned_away(int fd)
-	{
-		bool ended = false;
-
-		return recv_to_eof(fd, WAIT, &ended) == "" && ended;
-	}
-
-	/* Waits until the server has n sessions (zombies gone too). */
-	bool sessions_are(size_t n)
-	{
-		long long end = now_ms() + WAIT;
-
-		while (children_of(srv.pid).size() != n && now_ms() < end)
-			usleep(2000);
-		return children_of(srv.pid).size() == n;
-	}
-
-	/* Stops the server with sig; its wait status. */
-	int stop(int sig = SIGTERM)
-	{
-		kill(srv.pid, sig);
-		return wait_exit(srv.pid, WAIT);
-	}
-};
 
 /* One session more than --max-sessions is turned away and logged with its
  * peer; once a session has left, the next is served. */
@@ -255,7 +157,11 @@ TEST_F(DaemonTest, RefusalsAreRateLimited)
 
 	ASSERT_TRUE(start({ "--max-sessions=1" }));
 	ASSERT_GE(user("a"), 0);
-	long long began = now_ms();
+	/* The limit holds for each second of the wall clock, read as the
+	 * server reads it (time() may lag it by a tick). */
+	struct timespec t;
+	clock_gettime(CLOCK_REALTIME, &t);
+	long long began = t.tv_sec;
 	for (int i = 0; i < flood; i++) {
 		int fd = connect_to(srv.port);
 
@@ -263,7 +169,8 @@ TEST_F(DaemonTest, RefusalsAreRateLimited)
 		EXPECT_TRUE(turned_away(fd));
 		close(fd);
 	}
-	long long seconds = (now_ms() - began) / 1000 + 1;
+	clock_gettime(CLOCK_REALTIME, &t);
+	long long seconds = t.tv_sec - began + 1;
 	EXPECT_TRUE(exited_with(stop(), 0));
 	std::string log = read_file(srv.log);
 	int each, more, counts;

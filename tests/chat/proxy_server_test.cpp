@@ -58,6 +58,8 @@ struct proxy_case {
 	std::string log;
 	bool hold = false;			/* keep writing open: the
 						 * server must end it */
+	const char *console = NULL;		/* the server's log instead
+						 * of a file (then unread) */
 };
 
 std::string json_login(const std::string &peer, const std::string &name)
@@ -101,9 +103,15 @@ std::vector<proxy_case> cases(void)
 		  { V2 + frame("alice\n") }, "", json_login("192.0.2.7", "alice") },
 		{ "UNKNOWN: the balancer's own address", { "-j", "--proxy-protocol" },
 		  { "PROXY UNKNOWN\r\n" + frame("bob\n") }, "", json_login("127.0.0.1", "bob") },
-		{ "a health check: LOCAL, closed without a word", { "--proxy-protocol" },
-		  { V2_LOCAL }, "", "" },
+		{ "a health check: LOCAL, answered, nothing logged", { "--proxy-protocol" },
+		  { V2_LOCAL }, "chatkit up\n", "" },
+		{ "a health check of a server whose log fails: not answered",
+		  { "-j", "--proxy-protocol" }, { V2_LOCAL }, "", "", false, "/dev/full" },
 		{ "a connection that says nothing", { "--proxy-protocol" }, {}, "", "" },
+		{ "a connection that says nothing until the login timeout",
+		  { "--proxy-protocol", "-t", "1" }, {}, "",
+		  "Refused 127.0.0.1 port {port}: proxy-protocol, nothing sent in time.\n",
+		  true },
 		{ "a client without a header", { "--proxy-protocol" },
 		  { frame("alice\n") }, "",
 		  "Refused 127.0.0.1 port {port}: proxy-protocol, bad signature.\n" },
@@ -164,6 +172,7 @@ TEST(ProxyServer, Table)
 
 		how.before = c.options;
 		how.leak_checks = false;
+		how.console = c.console;
 		ASSERT_TRUE(start_server_as(&srv, how));
 		int fd = connect_to(srv.port, 5000);
 		ASSERT_GE(fd, 0);
@@ -186,7 +195,9 @@ TEST(ProxyServer, Table)
 		EXPECT_EQ(reply, c.reply);
 		close(fd);
 		std::string log;
-		if (json) {
+		if (c.console) {
+			/* The log goes nowhere that can be read. */
+		} else if (json) {
 			long long end = now_ms() + 5000;
 			while (json_entry(log = read_file(srv.log)) != want && now_ms() < end)
 				usleep(10 * 1000);
