@@ -411,6 +411,10 @@ SCAN_INLINE bool grp_zero_or(const group &g, chunk cc)
 	return grp_zero(g) || grp_eq(g, cc);
 }
 
+SCAN_INLINE void held(chunk &, chunk &, chunk &, chunk &)
+{
+}
+
 SCAN_INLINE bool cmp_stop4(chunk a0, chunk a1, chunk a2, chunk a3,
 			   chunk b0, chunk b1, chunk b2, chunk b3)
 {
@@ -615,7 +619,32 @@ using base::chunk;
 using base::ch_loadu;
 using base::ch_storeu;
 using base::ch_reverse;
-using base::copy_bytes;
+
+#ifdef SCAN_AVX2
+namespace wide {
+/* The wide copy, called: inlined, it would need the caller built for AVX2.
+ * Checked by AddressSanitizer, as its callers' copies within a known
+ * length are. */
+inline __attribute__((target("avx2"))) void copy_n(char *dst, const char *src, size_t n)
+{
+	copy_bytes(dst, src, n);
+}
+}
+#endif
+
+/* Copies the n bytes at src to dst, where the length is known (no NUL is
+ * looked for): reads and writes nothing else, so the exact code uses it as
+ * well. Past a few chunks the wide copy's call pays for itself. */
+SCAN_NO_ASAN SCAN_INLINE void copy_bytes(char *dst, const char *src, size_t n)
+{
+#ifdef SCAN_AVX2
+	if (n >= 4 * CHUNK && scan_path() == chatkit_my::PATH_WIDE) {
+		wide::copy_n(dst, src, n);
+		return;
+	}
+#endif
+	base::copy_bytes(dst, src, n);
+}
 
 SCAN_NO_ASAN SCAN_INLINE const char *scan_stop(const char *s, char c)
 {
