@@ -713,9 +713,11 @@ SCAN_NO_ASAN SCAN_INLINE size_t copy_word(bool exact_path, char *dst, const char
 /* The length of s, or TOO_LONG when it has more than INT_MAX bytes. */
 SCAN_NO_ASAN SCAN_INLINE size_t measure(const char *s)
 {
-	size_t len = (size_t)(scan_stop(s, '\0') - s);
+	/* The length scan looks for the NUL alone; scan_stop would test
+	 * every chunk for a second byte as well. */
+	int len = scan_length(s);
 
-	return len < TOO_LONG ? len : TOO_LONG;
+	return len < 0 ? (size_t)TOO_LONG : (size_t)len;
 }
 
 SCAN_NO_ASAN SCAN_INLINE int scan_compare(const char *a, const char *b, size_t n)
