@@ -21,8 +21,9 @@
  * are built for that instruction set alone. The routines call the
  * dispatchers at the end of this file, which take the wide code when the
  * processor (and the system, which must save its registers) offers AVX2.
- * The copies within a known length and the word splitting helpers, called
- * once per word, stay on the base width, inlined.
+ * The copies within a known length take the wide code past a few chunks
+ * (a call) and the base width below, inlined; the word splitting helpers,
+ * called once per word, stay on the base width, inlined.
  *
  * AddressSanitizer would report the bytes read past the end, so every
  * routine that loads whole aligned chunks is marked SCAN_NO_ASAN. It stays
