@@ -21,8 +21,9 @@
  * are built for that instruction set alone. The routines call the
  * dispatchers at the end of this file, which take the wide code when the
  * processor (and the system, which must save its registers) offers AVX2.
- * The copies within a known length and the word splitting helpers, called
- * once per word, stay on the base width, inlined.
+ * The copies within a known length take the wide code past a few chunks
+ * (a call) and the base width below, inlined; the word splitting helpers,
+ * called once per word, stay on the base width, inlined.
  *
  * AddressSanitizer would report the bytes read past the end, so every
  * routine that loads whole aligned chunks is marked SCAN_NO_ASAN. It stays
@@ -411,6 +412,10 @@ SCAN_INLINE bool grp_zero_or(const group &g, chunk cc)
 	return grp_zero(g) || grp_eq(g, cc);
 }
 
+SCAN_INLINE void held(chunk &, chunk &, chunk &, chunk &)
+{
+}
+
 SCAN_INLINE bool cmp_stop4(chunk a0, chunk a1, chunk a2, chunk a3,
 			   chunk b0, chunk b1, chunk b2, chunk b3)
 {
@@ -615,7 +620,32 @@ using base::chunk;
 using base::ch_loadu;
 using base::ch_storeu;
 using base::ch_reverse;
-using base::copy_bytes;
+
+#ifdef SCAN_AVX2
+namespace wide {
+/* The wide copy, called: inlined, it would need the caller built for AVX2.
+ * Checked by AddressSanitizer, as its callers' copies within a known
+ * length are. */
+inline __attribute__((target("avx2"))) void copy_n(char *dst, const char *src, size_t n)
+{
+	copy_bytes(dst, src, n);
+}
+}
+#endif
+
+/* Copies the n bytes at src to dst, where the length is known (no NUL is
+ * looked for): reads and writes nothing else, so the exact code uses it as
+ * well. Past a few chunks the wide copy's call pays for itself. */
+SCAN_NO_ASAN SCAN_INLINE void copy_bytes(char *dst, const char *src, size_t n)
+{
+#ifdef SCAN_AVX2
+	if (n >= 4 * CHUNK && scan_path() == chatkit_my::PATH_WIDE) {
+		wide::copy_n(dst, src, n);
+		return;
+	}
+#endif
+	base::copy_bytes(dst, src, n);
+}
 
 SCAN_NO_ASAN SCAN_INLINE const char *scan_stop(const char *s, char c)
 {
@@ -684,9 +714,11 @@ SCAN_NO_ASAN SCAN_INLINE size_t copy_word(bool exact_path, char *dst, const char
 /* The length of s, or TOO_LONG when it has more than INT_MAX bytes. */
 SCAN_NO_ASAN SCAN_INLINE size_t measure(const char *s)
 {
-	size_t len = (size_t)(scan_stop(s, '\0') - s);
+	/* The length scan looks for the NUL alone; scan_stop would test
+	 * every chunk for a second byte as well. */
+	int len = scan_length(s);
 
-	return len < TOO_LONG ? len : TOO_LONG;
+	return len < 0 ? (size_t)TOO_LONG : (size_t)len;
 }
 
 SCAN_NO_ASAN SCAN_INLINE int scan_compare(const char *a, const char *b, size_t n)

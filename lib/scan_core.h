@@ -426,6 +426,9 @@ SCAN_NO_ASAN SCAN_CORE int scan_compare(const char *a, const char *b, size_t n)
 			chunk b0 = ch_loadu(b + i), b1 = ch_loadu(b + i + CHUNK);
 			chunk b2 = ch_loadu(b + i + 2 * CHUNK), b3 = ch_loadu(b + i + 3 * CHUNK);
 
+			/* Each chunk of a is used twice: held in a register, it is
+			 * loaded once rather than once for each use. */
+			held(a0, a1, a2, a3);
 			if (cmp_stop4(a0, a1, a2, a3, b0, b1, b2, b3))
 				break;
 		}

@@ -10,6 +10,20 @@
  * a freed or unterminated string at the routine that makes it, and
  * nothing else.
  */
+
+/* Every function here starts with an instruction that reads nothing (a
+ * nop); its first read comes after it. valgrind translates a direct call
+ * together with the code it calls, in one block, and does not record the
+ * address of the first instruction it reaches there: a bad read made by
+ * that instruction is reported at the call itself, while the stack is
+ * already the called function's. The unwinder then applies the caller's
+ * frame layout to the callee's stack pointer, takes a return address from
+ * the wrong slot (a stack or heap address, or 0x1101) and loses every
+ * caller; and since that broken stack is the same whoever called, memcheck
+ * folds the reports of different call sites into one. The routines
+ * themselves are safe from it: each tests its pointers for NULL before its
+ * first read. */
+#define EXACT_FN __attribute__((patchable_function_entry(1, 0)))
 namespace chatkit_my {
 namespace exact {
 
@@ -30,7 +44,7 @@ inline bool is_sep(char c)
 
 /* The last byte of s equal to c (NULL when there is none) and, in *end,
  * the NUL of s. */
-const char *last_hit(const char *s, char c, const char **end)
+EXACT_FN const char *last_hit(const char *s, char c, const char **end)
 {
 	const char *last = NULL;
 	char b;
@@ -44,7 +58,7 @@ const char *last_hit(const char *s, char c, const char **end)
 
 }
 
-const char *scan_stop(const char *s, char c)
+EXACT_FN const char *scan_stop(const char *s, char c)
 {
 	for (;; s++) {
 		char b = byte_at(s);
@@ -54,7 +68,7 @@ const char *scan_stop(const char *s, char c)
 	}
 }
 
-int scan_length(const char *s)
+EXACT_FN int scan_length(const char *s)
 {
 	size_t len = (size_t)(scan_stop(s, '\0') - s);
 
@@ -63,7 +77,7 @@ int scan_length(const char *s)
 
 /* Past a match the NUL is still looked for: a string longer than INT_MAX
  * bytes gives -1 wherever the byte is. */
-int scan_index(const char *s, char c)
+EXACT_FN int scan_index(const char *s, char c)
 {
 	const char *p = scan_stop(s, c);
 
@@ -72,14 +86,14 @@ int scan_index(const char *s, char c)
 	return (int)(p - s);
 }
 
-const char *scan_last(const char *s, char c)
+EXACT_FN const char *scan_last(const char *s, char c)
 {
 	const char *end;
 
 	return last_hit(s, c, &end);
 }
 
-int scan_rindex(const char *s, char c)
+EXACT_FN int scan_rindex(const char *s, char c)
 {
 	const char *end;
 	const char *p = last_hit(s, c, &end);
@@ -89,7 +103,7 @@ int scan_rindex(const char *s, char c)
 	return (int)(p - s);
 }
 
-size_t scan_len_max(const char *s, size_t n)
+EXACT_FN size_t scan_len_max(const char *s, size_t n)
 {
 	size_t i = 0;
 
@@ -98,7 +112,7 @@ size_t scan_len_max(const char *s, size_t n)
 	return i;
 }
 
-size_t copy_max(char *dst, const char *src, size_t n)
+EXACT_FN size_t copy_max(char *dst, const char *src, size_t n)
 {
 	size_t i = 0;
 
@@ -108,7 +122,7 @@ size_t copy_max(char *dst, const char *src, size_t n)
 }
 
 /* Measured before anything is written, as the block-wise copy is. */
-char *copy_str(char *dst, const char *src)
+EXACT_FN char *copy_str(char *dst, const char *src)
 {
 	int len = scan_length(src);
 
@@ -120,7 +134,7 @@ char *copy_str(char *dst, const char *src)
 	return dst;
 }
 
-int scan_compare(const char *a, const char *b, size_t n)
+EXACT_FN int scan_compare(const char *a, const char *b, size_t n)
 {
 	for (size_t i = 0; i < n; i++) {
 		signed char ca = (signed char)byte_at(a + i);
@@ -134,14 +148,14 @@ int scan_compare(const char *a, const char *b, size_t n)
 	return 0;
 }
 
-const char *skip_seps(const char *s)
+EXACT_FN const char *skip_seps(const char *s)
 {
 	while (is_sep(byte_at(s)))
 		s++;
 	return s;
 }
 
-const char *word_end(const char *s)
+EXACT_FN const char *word_end(const char *s)
 {
 	for (;; s++) {
 		char b = byte_at(s);
@@ -151,7 +165,7 @@ const char *word_end(const char *s)
 	}
 }
 
-size_t count_words(const char *s, size_t n)
+EXACT_FN size_t count_words(const char *s, size_t n)
 {
 	size_t words = 0;
 	bool in_word = false;

@@ -86,6 +86,13 @@ SCAN_FN bool grp_eq(const group &g, chunk cc)
 			  v_eq(v[4], cc), v_eq(v[5], cc), v_eq(v[6], cc), v_eq(v[7], cc))) != 0;
 }
 
+/* Keeps four chunks in registers: the compiler may not fold their loads
+ * into the instructions that use them. */
+SCAN_FN void held(chunk &a, chunk &b, chunk &c, chunk &d)
+{
+	__asm__("" : "+x"(a), "+x"(b), "+x"(c), "+x"(d));
+}
+
 /* Four chunks of a against four of b: a zero byte in a, or a difference. */
 SCAN_FN bool cmp_stop4(chunk a0, chunk a1, chunk a2, chunk a3,
 		       chunk b0, chunk b1, chunk b2, chunk b3)

@@ -2,9 +2,11 @@
  * The library under memcheck, as a user runs it on a program: valgrind
  * with no suppression file finds nothing in a correct program whose
  * strings end at their heap blocks' ends, and reports a read of a freed or
- * unterminated string through any routine, at that routine. A copy of the
- * library built without valgrind's header behaves as before: its read-ahead
- * is reported, and the library's suppression file hides it.
+ * unterminated string through any routine, at that routine, with every
+ * caller above it up to main, in programs built at -O0, -O1 and -O2, with
+ * and without frame pointers. A copy of the library built without
+ * valgrind's header behaves as before: its read-ahead is reported, and the
+ * library's suppression file hides it.
  *
  * The programs and valgrind are named by the build (MEMCHECK_* below).
  * Skipped, with the reason, where valgrind is not installed or the build
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -225,6 +228,165 @@ TEST_P(Misuse, ReportedAtTheRoutine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Memcheck, Misuse, ::testing::ValuesIn(ROUTINES),
+			 [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
+
+/* ---- whole stacks ---- */
+
+/* A frame of a report: "fn (file:line)", "fn (in /path)" or "???". */
+struct frame {
+	std::string fn;
+	std::string where; /* "misuse.c:88", "in /path", or "" */
+};
+
+/* An error memcheck reported: its heading, the stack of the access, and
+ * the line that says what the address was. */
+struct error_report {
+	std::string heading;
+	std::vector<frame> stack;
+	std::string address;
+};
+
+/* The errors of a report, each with the stack of its access only (not
+ * those of the block's allocation and release). */
+std::vector<error_report> errors_of(const std::string &report)
+{
+	std::vector<error_report> all;
+	error_report *cur = nullptr;
+	bool in_stack = false;
+	size_t pos = 0;
+
+	while (pos < report.size()) {
+		size_t nl = report.find('\n', pos);
+		std::string line = report.substr(pos, nl == std::string::npos ? nl : nl - pos);
+		size_t body;
+
+		pos = nl == std::string::npos ? report.size() : nl + 1;
+		/* "==PID== " before each line */
+		if (line.compare(0, 2, "==") != 0 || (body = line.find("== ", 2)) == std::string::npos)
+			continue;
+		line = line.substr(body + 3);
+		if (line.empty()) {
+			cur = nullptr;
+			continue;
+		}
+		if (line[0] != ' ') {
+			if (!cur && line.compare(0, 8, "Invalid ") == 0) {
+				all.push_back(error_report{line, {}, ""});
+				cur = &all.back();
+				in_stack = true;
+			}
+			continue;
+		}
+		if (!cur)
+			continue;
+		if (in_stack && (line.compare(0, 8, "   at 0x") == 0 || line.compare(0, 8, "   by 0x") == 0)) {
+			std::string text = line.substr(line.find(": ") + 2);
+			size_t open = text.rfind(" (");
+			frame f{text, ""};
+
+			if (open != std::string::npos && text.back() == ')') {
+				f.fn = text.substr(0, open);
+				f.where = text.substr(open + 2, text.size() - open - 3);
+			}
+			cur->stack.push_back(f);
+			continue;
+		}
+		if (in_stack && line.compare(0, 10, " Address 0") == 0)
+			cur->address = line;
+		in_stack = false;
+	}
+	return all;
+}
+
+std::string stack_text(const error_report &e)
+{
+	std::string s = e.heading + "\n";
+
+	for (const frame &f : e.stack)
+		s += "   " + f.fn + " (" + f.where + ")\n";
+	return s + e.address + "\n";
+}
+
+bool in_program(const frame &f)
+{
+	return f.where.compare(0, 9, "misuse.c:") == 0;
+}
+
+/* The call site of a report whose stack is whole: from the top, frames of
+ * the library down to the routine, then the inlined use(), a site, main,
+ * each of the program's with its line; "" when the stack is not so. */
+std::string site_of(const error_report &e, const std::string &routine)
+{
+	const std::vector<frame> &st = e.stack;
+	size_t n = st.size();
+
+	if (n < 4)
+		return "";
+	for (const frame &f : st)
+		if (f.fn.find("???") != std::string::npos || f.fn.compare(0, 2, "0x") == 0)
+			return "";
+	if (st[n - 1].fn != "main" || !in_program(st[n - 1]) || !in_program(st[n - 2]) ||
+	    st[n - 3].fn != "use" || !in_program(st[n - 3]) || st[n - 4].fn != routine)
+		return "";
+	for (size_t i = 0; i + 4 < n; i++)
+		if (in_program(st[i]))
+			return "";
+	return st[n - 2].fn;
+}
+
+/* The mistakes' program at each level of optimisation, with and without
+ * frame pointers. */
+const struct {
+	const char *name;
+	const char *path;
+} PROGRAMS[] = {
+	{"-O0, frame pointers", MEMCHECK_MISUSE_O0_FP},
+	{"-O0, no frame pointers", MEMCHECK_MISUSE_O0_NOFP},
+	{"-O1, frame pointers", MEMCHECK_MISUSE_O1_FP},
+	{"-O1, no frame pointers", MEMCHECK_MISUSE_O1_NOFP},
+	{"-O2, frame pointers", MEMCHECK_MISUSE_O2_FP},
+	{"-O2, no frame pointers", MEMCHECK_MISUSE_O2_NOFP},
+};
+
+class WholeStacks : public ::testing::TestWithParam<const char *> {};
+
+/* Every report of a bad access made through the routine names the
+ * library's frames, the routine, then the program's callers up to main,
+ * however the program was compiled. The freed string is handed over from
+ * two call sites: the read of its first byte is reported once for each,
+ * not folded into one report as two identical (broken) stacks would be. */
+TEST_P(WholeStacks, UpToMain)
+{
+	const std::string routine = GetParam();
+
+	SKIP_WITHOUT_MEMCHECK();
+	if (!MEMCHECK_EXACT)
+		GTEST_SKIP() << "the library was built without valgrind's header";
+	for (const auto &p : PROGRAMS) {
+		run_result r = memcheck({"--num-callers=30", p.path, routine, "both"});
+		std::vector<error_report> errors = errors_of(r.report);
+		std::set<std::string> freed_first, unterminated_first;
+
+		SCOPED_TRACE(p.name);
+		EXPECT_FALSE(errors.empty()) << r.report;
+		for (const error_report &e : errors) {
+			std::string site = site_of(e, routine);
+
+			EXPECT_NE(site, "") << stack_text(e);
+			if (e.address.find(" is 0 bytes inside a block of size 37 free'd") !=
+			    std::string::npos)
+				freed_first.insert(site);
+			if (e.address.find(" is 0 bytes after a block of size 37 alloc'd") !=
+			    std::string::npos)
+				unterminated_first.insert(site);
+		}
+		EXPECT_EQ(freed_first, std::set<std::string>({"first_site", "second_site"}))
+			<< r.report;
+		EXPECT_EQ(unterminated_first, std::set<std::string>({"third_site"})) << r.report;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Memcheck, WholeStacks, ::testing::ValuesIn(ROUTINES),
 			 [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
 
 }
