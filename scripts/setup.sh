@@ -10,7 +10,9 @@
 #                              runtime (sanitizer and fuzz builds), valgrind,
 #                              Google Benchmark, and the tools that optional
 #                              tests use (man, groff, python3, jq, systemd's
-#                              socket activation, haproxy, fzf)
+#                              socket activation, haproxy, fzf), and
+#                              what making and checking the Debian packages
+#                              needs (dpkg-shlibdeps, file, lintian)
 #
 # As root it installs; as a user with sudo it asks sudo (which prompts on the
 # terminal, if there is one); otherwise it names the one command to run as
@@ -19,7 +21,7 @@ set -euo pipefail
 
 basic=(cmake make g++ pkg-config libgtest-dev libncurses-dev ncurses-bin)
 full=(clang valgrind libbenchmark-dev man-db groff-base python3 jq systemd
-  haproxy fzf)
+  haproxy fzf dpkg-dev file lintian)
 
 usage() {
   echo "usage: scripts/setup.sh [--full]" >&2
@@ -52,7 +54,9 @@ missing_of() {
 # The clang runtime's package is named after clang's major version
 # (libclang-rt-14-dev on Debian 12), so it is found from the clang that
 # the archive offers, never written down; where no such package exists the
-# runtime ships with clang itself and nothing more is needed.
+# runtime ships with clang itself and nothing more is needed. On an image
+# whose package lists were never fetched the archive knows no clang yet:
+# the look-up is made again once apt-get update has run.
 clang_runtime() {
   local dep
   # The installed clang's own record answers at once; the archive's index
@@ -78,6 +82,7 @@ fi
 want=("${basic[@]}")
 [ $level = full ] && want+=("${full[@]}")
 mapfile -t missing < <(missing_of "${want[@]}")
+rt=
 if [ $level = full ]; then
   rt=$(clang_runtime)
   if [ -n "$rt" ]; then
@@ -112,11 +117,20 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
 fi
 
-echo "setup: installing ${missing[*]}" >&2
-if ! { "${as[@]}" apt-get update -q </dev/null &&
-  "${as[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
-    --no-install-recommends "${missing[@]}" </dev/null; } >&2; then
+failed() {
   echo "setup: the install failed; as root, run:" >&2
   echo "  $line" >&2
   exit 1
+}
+
+"${as[@]}" apt-get update -q </dev/null >&2 || failed
+# Only now does the archive know clang on an image that had no lists.
+if [ $level = full ] && [ -z "$rt" ]; then
+  rt=$(clang_runtime)
+  if [ -n "$rt" ]; then
+    mapfile -t -O ${#missing[@]} missing < <(missing_of "$rt")
+  fi
 fi
+echo "setup: installing ${missing[*]}" >&2
+"${as[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+  --no-install-recommends "${missing[@]}" </dev/null >&2 || failed
