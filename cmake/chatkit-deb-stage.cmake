@@ -8,7 +8,7 @@
 #   - /usr/share/doc/PACKAGE/copyright and changelog.gz;
 #   - modes: nothing writable but by its owner.
 # The .so stubs of section 3 are compressed like any page: man-db follows
-# ".so man3/libmy.3" to libmy.3.gz.
+# ".so man3/chatkit-my.3" to chatkit-my.3.gz.
 set(stage "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
 set(strip "${CPACK_CHATKIT_STRIP}")
 if(NOT strip)

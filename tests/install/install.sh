@@ -83,11 +83,11 @@ if [ "$part" = pages ]; then
 	check_page 1 chatkit-server "CHATKIT-SERVER(1)" "Exiting Server." "build/bin/server"
 	check_page 1 chatkit-client "CHATKIT-CLIENT(1)" "Username: " "build/bin/client"
 	check_page 1 chatkit-menu "CHATKIT-MENU(1)" "Please enlarge the window." "build/bin/menu"
-	check_page 3 libmy "LIBMY(3)" "my_str2vect" "chatkit-my.supp"
-	check_page 3 list "LIST(3)" "add_node_at"
+	check_page 3 chatkit-my "CHATKIT-MY(3)" "my_str2vect" "chatkit-my.supp"
+	check_page 3 chatkit-list "CHATKIT-LIST(3)" "add_node_at"
 	# A routine's name leads to its library's page.
-	check_page 3 my_strdup "LIBMY(3)"
-	check_page 3 traverse_int "LIST(3)"
+	check_page 3 my_strdup "CHATKIT-MY(3)"
+	check_page 3 traverse_int "CHATKIT-LIST(3)"
 	[ $fail -eq 0 ] || exit 1
 	echo "installed pages: all checks passed"
 	exit 0
@@ -143,7 +143,7 @@ elif [ -n "$haproxy" ]; then
 else
 	echo "note: haproxy is not installed; its configuration is not checked"
 fi
-for f in man1/chatkit-server.1 man1/chatkit-client.1 man1/chatkit-menu.1 man3/libmy.3 man3/list.3 \
+for f in man1/chatkit-server.1 man1/chatkit-client.1 man1/chatkit-menu.1 man3/chatkit-my.3 man3/chatkit-list.3 \
 	man3/my_strdup.3 man3/add_node_at.3; do
 	[ -f "$prefix/$mandir/$f" ] || bad "missing $mandir/$f"
 done

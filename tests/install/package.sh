@@ -58,15 +58,16 @@ if [ -n "${inside:-}" ]; then
 	got=$(in_root man -w chatkit-server 2>&1)
 	[ "$got" = /usr/share/man/man1/chatkit-server.1.gz ] ||
 		bad "man -w chatkit-server gave '$got'"
-	got=$(in_root man -w 3 my_strdup 2>&1)
-	[ "$got" = /usr/share/man/man3/my_strdup.3.gz ] ||
-		bad "man -w 3 my_strdup gave '$got'"
-	# The page that the units name, as man shows it from the package.
-	got=$(in_root man chatkit-server 2>/dev/null | head -1)
-	case $got in
-	CHATKIT-SERVER\(1\)*) ;;
-	*) bad "man chatkit-server begins with '$got'" ;;
-	esac
+	# The page that the units name, and a routine's page, as man shows
+	# them from the package (the routine's stub leads to its library's).
+	for page in "1 chatkit-server CHATKIT-SERVER(1)" "3 my_strdup CHATKIT-MY(3)"; do
+		set -- $page
+		got=$(in_root man "$1" "$2" 2>/dev/null | head -1)
+		case $got in
+		"$3"*) ;;
+		*) bad "man $1 $2 begins with '$got'" ;;
+		esac
+	done
 	got=$(in_root pkg-config --modversion chatkit-my chatkit-list chatkit-menu 2>&1)
 	[ "$got" = "$version"$'\n'"$version"$'\n'"$version" ] ||
 		bad "pkg-config --modversion in the fresh root: '$got'"
@@ -173,9 +174,9 @@ for p in chatkit chatkit-dev; do
 	printf '%s\n' "usr/share/doc/$p/copyright" "usr/share/doc/$p/changelog.gz"
 done >>"$tmp/want"
 sort -o "$tmp/want" "$tmp/want"
-for d in "$deb" "$dev"; do
-	dpkg-deb -c "$d"
-done | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | sort >"$tmp/have"
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' >"$tmp/have.chatkit"
+dpkg-deb -c "$dev" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' >"$tmp/have.dev"
+sort "$tmp/have.chatkit" "$tmp/have.dev" >"$tmp/have"
 if ! diff "$tmp/want" "$tmp/have" >"$tmp/diff"; then
 	echo "< cmake --install (and the doc files), > the packages:"
 	cat "$tmp/diff"
@@ -187,14 +188,14 @@ for f in usr/bin/chatkit-server usr/bin/chatkit-client usr/bin/chatkit-menu \
 	lib/systemd/system/chatkit-server.service \
 	lib/systemd/system/chatkit-server-standalone.service \
 	usr/share/chatkit/chatkit-haproxy.cfg; do
-	dpkg-deb -c "$deb" | grep -q " \./$f\$" || bad "chatkit lacks /$f"
+	grep -qxF "$f" "$tmp/have.chatkit" || bad "chatkit lacks /$f"
 done
-for f in usr/include/chatkit/my.h usr/share/man/man3/libmy.3.gz \
+for f in usr/include/chatkit/my.h usr/share/man/man3/chatkit-my.3.gz usr/share/man/man3/chatkit-list.3.gz \
 	usr/lib/cmake/chatkit/chatkitConfig.cmake; do
-	dpkg-deb -c "$dev" | grep -q " \./$f\$" || bad "chatkit-dev lacks /$f"
+	grep -qxF "$f" "$tmp/have.dev" || bad "chatkit-dev lacks /$f"
 done
 for f in libchatkit-my.a pkgconfig/chatkit-menu.pc; do
-	dpkg-deb -c "$dev" | grep -qE " \./usr/lib/(.*/)?$f\$" || bad "chatkit-dev lacks $f"
+	grep -qE "^usr/lib/(.*/)?$f\$" "$tmp/have.dev" || bad "chatkit-dev lacks $f"
 done
 
 # ---- lintian: no error ----
