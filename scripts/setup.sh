@@ -52,21 +52,30 @@ missing_of() {
 }
 
 # The clang runtime's package is named after clang's major version
-# (libclang-rt-14-dev on Debian 12), so it is found from the clang that
-# the archive offers, never written down; where no such package exists the
-# runtime ships with clang itself and nothing more is needed. On an image
-# whose package lists were never fetched the archive knows no clang yet:
-# the look-up is made again once apt-get update has run.
+# (libclang-rt-14-dev on Debian 12), so it is found from the clang that is
+# installed or that the archive offers, never written down; where no such
+# package exists the runtime ships with clang itself and nothing more is
+# needed. Prints the package's name, nothing when none is needed, or "?"
+# when the archive's index cannot tell yet: an image whose package lists
+# were never fetched (or were removed after an install) knows nothing of
+# the archive until apt-get update has run, and the look-up is then made
+# again.
 clang_runtime() {
-  local dep
+  local dep rt
   # The installed clang's own record answers at once; the archive's index
   # is asked only when clang is still to come.
   dep=$(dpkg-query -W -f='${Depends}' clang 2>/dev/null | grep -oE '^clang-[0-9]+' || true)
   [ -n "$dep" ] ||
     dep=$(apt-cache depends clang 2>/dev/null | awk '/Depends: clang-[0-9]+$/ { print $2; exit }')
-  [ -n "$dep" ] || return 0
-  local rt=libclang-rt-${dep#clang-}-dev
-  dpkg-query -W "$rt" >/dev/null 2>&1 || apt-cache show "$rt" >/dev/null 2>&1 && echo "$rt"
+  if [ -n "$dep" ]; then
+    rt=libclang-rt-${dep#clang-}-dev
+    # Known to dpkg (installed or not, missing_of tells) or to the archive.
+    if dpkg-query -W "$rt" >/dev/null 2>&1 || apt-cache show "$rt" >/dev/null 2>&1; then
+      echo "$rt"
+      return 0
+    fi
+  fi
+  apt-cache show clang >/dev/null 2>&1 || echo "?"
   return 0
 }
 
@@ -82,16 +91,25 @@ fi
 want=("${basic[@]}")
 [ $level = full ] && want+=("${full[@]}")
 mapfile -t missing < <(missing_of "${want[@]}")
-rt=
-if [ $level = full ]; then
+# Adds clang's runtime to the missing packages when it is one; sets
+# rt_unknown when the archive cannot tell yet.
+add_clang_runtime() {
+  local rt
   rt=$(clang_runtime)
-  if [ -n "$rt" ]; then
-    mapfile -t -O ${#missing[@]} missing < <(missing_of "$rt")
-  fi
-fi
-[ ${#missing[@]} -eq 0 ] && exit 0
+  rt_unknown=
+  case $rt in
+  '') ;;
+  '?') rt_unknown=1 ;;
+  *) mapfile -t -O ${#missing[@]} missing < <(missing_of "$rt") ;;
+  esac
+}
+rt_unknown=
+[ $level = full ] && add_clang_runtime
+[ ${#missing[@]} -eq 0 ] && [ -z "$rt_unknown" ] && exit 0
 
-line="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+line="apt-get update"
+[ ${#missing[@]} -eq 0 ] ||
+  line+=" && apt-get install -y --no-install-recommends ${missing[*]}"
 
 # Who may install: root itself, or sudo without a password, or sudo with a
 # terminal to ask for one on.
@@ -125,12 +143,8 @@ failed() {
 
 "${as[@]}" apt-get update -q </dev/null >&2 || failed
 # Only now does the archive know clang on an image that had no lists.
-if [ $level = full ] && [ -z "$rt" ]; then
-  rt=$(clang_runtime)
-  if [ -n "$rt" ]; then
-    mapfile -t -O ${#missing[@]} missing < <(missing_of "$rt")
-  fi
-fi
+[ -n "$rt_unknown" ] && add_clang_runtime
+[ ${#missing[@]} -eq 0 ] && exit 0
 echo "setup: installing ${missing[*]}" >&2
 "${as[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
   --no-install-recommends "${missing[@]}" </dev/null >&2 || failed
