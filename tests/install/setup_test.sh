@@ -213,9 +213,9 @@ grep -qx 'skipped: groff is not installed.*' <<<"$out" ||
 	bad "man_pages without groff did not say why: '$out'"
 
 # Every test that may lack its tool is registered and reads 77 as a skip
-# (soak_valgrind is not made in a sanitizer build, where memcheck cannot run).
+# (soak_valgrind and install.package are not made in a sanitizer build).
 names="man_pages install install.pages"
-grep -q '^SANITIZE:BOOL=ON' "$build/CMakeCache.txt" || names+=" soak_valgrind"
+grep -q '^SANITIZE:BOOL=ON' "$build/CMakeCache.txt" || names+=" soak_valgrind install.package"
 for name in $names; do
 	props=$(grep -rhF "set_tests_properties([=[$name]=] PROPERTIES" "$build" --include=CTestTestfile.cmake)
 	if [ -z "$props" ]; then
