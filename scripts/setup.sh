@@ -110,13 +110,14 @@ rt_unknown=
 line="apt-get update"
 [ ${#missing[@]} -eq 0 ] ||
   line+=" && apt-get install -y --no-install-recommends ${missing[*]}"
+what=${missing[*]:-"clang's runtime, which is named once the package lists are fetched"}
 
 # Who may install: root itself, or sudo without a password, or sudo with a
 # terminal to ask for one on.
 as=()
 if [ "$(id -u)" -ne 0 ]; then
   if ! command -v sudo >/dev/null; then
-    echo "setup: missing Debian packages: ${missing[*]}" >&2
+    echo "setup: missing Debian packages: $what" >&2
     echo "setup: installing them needs root, and sudo is not installed. As root, run:" >&2
     echo "  $line" >&2
     echo "then run this command again." >&2
@@ -127,7 +128,7 @@ if [ "$(id -u)" -ne 0 ]; then
   elif (: </dev/tty) 2>/dev/null; then
     as=(sudo)
   else
-    echo "setup: missing Debian packages: ${missing[*]}" >&2
+    echo "setup: missing Debian packages: $what" >&2
     echo "setup: sudo needs a password and there is no terminal to ask for it on. As root, run:" >&2
     echo "  $line" >&2
     echo "then run this command again." >&2
