@@ -38,7 +38,7 @@
  * header, when the library is built where that is installed; a library
  * built without it reads ahead under valgrind too and installs a
  * suppression file for those reads. `pkg-config --variable=memcheck
- * chatkit-my` says which: exact or suppressions (see libmy(3)).
+ * chatkit-my` says which: exact or suppressions (see chatkit-my(3)).
  */
 
 #ifdef __cplusplus

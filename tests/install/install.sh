@@ -78,21 +78,23 @@ if [ "$part" = pages ]; then
 			grep -qF -- "$w" <<<"$out" || bad "man page lacks '$w'"
 		done
 	}
-	check_page 1 server "SERVER(1)" "Exiting Server."
-	check_page 1 client "CLIENT(1)" "Username: "
-	check_page 1 menu "MENU(1)" "Please enlarge the window."
-	check_page 3 libmy "LIBMY(3)" "my_str2vect" "chatkit-my.supp"
-	check_page 3 list "LIST(3)" "add_node_at"
+	# Each program's page under its installed name, naming the build
+	# tree's name too.
+	check_page 1 chatkit-server "CHATKIT-SERVER(1)" "Exiting Server." "build/bin/server"
+	check_page 1 chatkit-client "CHATKIT-CLIENT(1)" "Username: " "build/bin/client"
+	check_page 1 chatkit-menu "CHATKIT-MENU(1)" "Please enlarge the window." "build/bin/menu"
+	check_page 3 chatkit-my "CHATKIT-MY(3)" "my_str2vect" "chatkit-my.supp"
+	check_page 3 chatkit-list "CHATKIT-LIST(3)" "add_node_at"
 	# A routine's name leads to its library's page.
-	check_page 3 my_strdup "LIBMY(3)"
-	check_page 3 traverse_int "LIST(3)"
+	check_page 3 my_strdup "CHATKIT-MY(3)"
+	check_page 3 traverse_int "CHATKIT-LIST(3)"
 	[ $fail -eq 0 ] || exit 1
 	echo "installed pages: all checks passed"
 	exit 0
 fi
 
 # ---- the installed tree ----
-for f in "$bindir"/server "$bindir"/client "$bindir"/menu; do
+for f in "$bindir"/chatkit-server "$bindir"/chatkit-client "$bindir"/chatkit-menu; do
 	[ -x "$prefix/$f" ] || bad "missing program $f"
 done
 for f in libchatkit-my.a libchatkit-list.a libchatkit-menu.a \
@@ -105,7 +107,8 @@ for f in chatkit/my.h chatkit/list.h chatkit/menu.h; do
 	[ -f "$prefix/$includedir/$f" ] || bad "missing $includedir/$f"
 done
 # Nothing of ours under a name that another package owns.
-for f in "$prefix/$includedir"/* "$prefix/$libdir"/* "$prefix/$libdir"/pkgconfig/* \
+for f in "$prefix/$bindir"/* "$prefix/$includedir"/* "$prefix/$libdir"/* \
+	"$prefix/$libdir"/pkgconfig/* "$prefix/$mandir"/man1/* \
 	"$prefix"/lib/systemd/system/*; do
 	case ${f#"$prefix"/} in
 	lib/systemd) continue ;;
@@ -148,7 +151,7 @@ else
 	grep -q 'create 0640' "$rot" && grep -q 'USR1' "$rot" ||
 		bad "$datadir/chatkit/logrotate.conf does not rotate in create style with SIGUSR1"
 fi
-for f in man1/server.1 man1/client.1 man1/menu.1 man3/libmy.3 man3/list.3 \
+for f in man1/chatkit-server.1 man1/chatkit-client.1 man1/chatkit-menu.1 man3/chatkit-my.3 man3/chatkit-list.3 \
 	man3/my_strdup.3 man3/add_node_at.3; do
 	[ -f "$prefix/$mandir/$f" ] || bad "missing $mandir/$f"
 done
@@ -160,8 +163,8 @@ for f in chatkit-server.socket chatkit-server.service \
 	[ -f "$units/$f" ] || bad "missing lib/systemd/system/$f"
 done
 for f in chatkit-server.service chatkit-server-standalone.service; do
-	grep -q "^ExecStart=$prefix/$bindir/server " "$units/$f" ||
-		bad "$f does not run $prefix/$bindir/server"
+	grep -q "^ExecStart=$prefix/$bindir/chatkit-server " "$units/$f" ||
+		bad "$f does not run $prefix/$bindir/chatkit-server"
 	# A reload is SIGHUP to the server, which keeps its sessions; a
 	# failure starts it again.
 	grep -qx 'ExecReload=/bin/kill -HUP $MAINPID' "$units/$f" ||
@@ -169,8 +172,19 @@ for f in chatkit-server.service chatkit-server-standalone.service; do
 	grep -qx 'Restart=on-failure' "$units/$f" ||
 		bad "$f is not started again after a failure"
 done
+# Each unit's Documentation= names a page that the install holds.
+for f in "$units"/*; do
+	doc=$(sed -n 's/^Documentation=man:\([^(]*\)(\([0-9]\))$/man\2\/\1.\2/p' "$f")
+	if [ -z "$doc" ]; then
+		bad "${f##*/} names no manual page in Documentation="
+	elif [ ! -f "$prefix/$mandir/$doc" ]; then
+		bad "${f##*/} names $doc, which is not installed"
+	fi
+done
 if command -v systemd-analyze >/dev/null; then
-	said=$(systemd-analyze verify --man=no "$units/chatkit-server.socket" \
+	# With the prefix's pages on MANPATH, as a user of the prefix has them,
+	# verify finds the page that Documentation= names.
+	said=$(MANPATH=$prefix/$mandir: systemd-analyze verify "$units/chatkit-server.socket" \
 		"$units/chatkit-server.service" \
 		"$units/chatkit-server-standalone.service" 2>&1) ||
 		bad "systemd-analyze verify failed: $said"
@@ -342,8 +356,8 @@ else
 fi
 
 # ---- one short chat through the installed programs ----
-server=$prefix/$bindir/server
-client=$prefix/$bindir/client
+server=$prefix/$bindir/chatkit-server
+client=$prefix/$bindir/chatkit-client
 
 # The server tries ports until one is free: a taken one makes it end at
 # once with "Cannot bind socket.". A port that already answers is skipped,

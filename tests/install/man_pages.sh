@@ -39,7 +39,7 @@ for page in "${pages[@]}"; do
 done
 
 # header:page pairs
-for pair in my.h:libmy.3 list.h:list.3; do
+for pair in my.h:chatkit-my.3 list.h:chatkit-list.3; do
 	header=$include_dir/${pair%%:*}
 	page=$man_dir/${pair##*:}
 	names=$(sed -nE 's/^[a-z].*[ *]([a-z_0-9]+)\(.*\);$/\1/p' "$header")

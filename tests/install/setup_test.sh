@@ -29,24 +29,51 @@ for t in bash sh env awk grep sed mktemp rm cat id mkdir dirname setsid true; do
 	ln -s "$p" "$tools/$t"
 done
 
-# Stand-ins: dpkg-query knows every package but those in $MISSING; apt-get
-# and sudo note how they were called.
+# Stand-ins: dpkg-query knows every package installed but those in
+# $MISSING, and an installed clang depends on clang-14; apt-get and sudo
+# note how they were called, and apt-get fails at the step named in
+# $APT_FAIL; apt-cache, as on an image whose package lists were never
+# fetched, knows clang and its runtime only once apt-get update has run.
 stubs=$tmp/stubs
 mkdir "$stubs"
 cat >"$stubs/dpkg-query" <<'EOF'
 #!/bin/sh
-shift 2
-for p in "$@"; do
-	case " $MISSING " in *" $p "*) ;; *) echo "ii  $p" ;; esac
+format=
+status=0
+for a in "$@"; do
+	case $a in
+	-W) ;;
+	-f=*) format=${a#-f=} ;;
+	*)
+		case " $MISSING " in
+		*" $a "*) status=1 ;;
+		*)
+			case $format in
+			'${Depends}') [ "$a" = clang ] && printf 'clang-14 (>= 14)' ;;
+			'') printf '%s\t1.0\n' "$a" ;;
+			*) echo "ii  $a" ;;
+			esac
+			;;
+		esac
+		;;
+	esac
 done
+exit $status
 EOF
 cat >"$stubs/apt-get" <<'EOF'
 #!/bin/sh
 echo "apt-get $*" >>"$CALLS"
+[ "$1" = "$APT_FAIL" ] && exit 100
+exit 0
 EOF
 cat >"$stubs/apt-cache" <<'EOF'
 #!/bin/sh
-exit 1
+grep -q '^apt-get update' "$CALLS" || exit 100
+case "$1 $2" in
+"depends clang") printf 'clang\n  Depends: clang-14\n' ;;
+"show libclang-rt-14-dev") echo "Package: libclang-rt-14-dev" ;;
+*) exit 100 ;;
+esac
 EOF
 chmod 755 "$stubs"/*
 
@@ -76,8 +103,11 @@ if [ "$(id -u)" -eq 0 ]; then
 	fi
 fi
 
-# run LABEL PATH-EXTRA MISSING [as-user]: runs the script without a
+# run LABEL PATH-EXTRA MISSING [as-user]: runs the script (with the
+# arguments in setup_args, apt-get failing at $apt_fail) without a
 # controlling terminal and sets out (its output) and status.
+setup_args=()
+apt_fail=
 run() {
 	local path=$stubs:$tools
 	[ -n "$2" ] && path=$2:$path
@@ -86,7 +116,8 @@ run() {
 	local who=()
 	[ "${4:-}" = user ] && who=("${as_user[@]}")
 	out=$(cd "$tmp" && "${who[@]}" env -i PATH="$path" HOME="$tmp" MISSING="$3" \
-		CALLS="$tmp/calls" setsid bash "$tmp/setup.sh" 2>&1 </dev/null)
+		CALLS="$tmp/calls" APT_FAIL="$apt_fail" \
+		setsid bash "$tmp/setup.sh" "${setup_args[@]}" 2>&1 </dev/null)
 	status=$?
 	calls=$(cat "$tmp/calls")
 }
@@ -128,6 +159,46 @@ if [ "$(id -u)" -ne 0 ] || [ ${#as_user[@]} -gt 0 ]; then
 		bad "with sudo, apt-get was not run through sudo -n: '$calls'"
 fi
 
+# ---- what is installed, and an install that fails ----
+# Through sudo without a password, as the user (or as root where no other
+# user can be had): each case names what is missing, the arguments, the
+# step at which apt-get fails, the status expected (0, or 1 for any
+# failure), and the packages that apt-get install must be asked for, in
+# order ("-" for none).
+install_line='apt-get install -y -q --no-install-recommends'
+while IFS="|" read -r label missing args step want_status want_install; do
+	read -r -a setup_args <<<"$args"
+	apt_fail=$step
+	run "$label" "$tmp/sudo_ok" "$missing" user
+	if [ "$want_status" = 0 ]; then
+		[ $status -eq 0 ] || bad "$label: status $status: $out"
+	else
+		[ $status -ne 0 ] || bad "$label: status 0, so 'setup.sh && cmake' would go on: $out"
+		grep -qF 'setup: the install failed; as root, run:' <<<"$out" ||
+			bad "$label: the failure is not told: '$out'"
+	fi
+	installs=$(grep "^$install_line" <<<"$calls")
+	if [ "$want_install" = - ]; then
+		[ -z "$installs" ] || bad "$label: apt-get install was run: '$installs'"
+	elif [ "$installs" != "$install_line $want_install" ]; then
+		bad "$label: apt-get was asked '$installs', not '$install_line $want_install'"
+	fi
+	if [ "$step" != update ] && [ "$want_install" != - ]; then
+		grep -m 1 '^apt-get' <<<"$calls" | grep -q '^apt-get update' ||
+			bad "$label: apt-get update did not come first: '$calls'"
+	fi
+done <<'EOF'
+make missing, cmake installed|make|||0|make
+cmake missing, make installed|cmake|||0|cmake
+g++ missing|g++|||0|g++
+apt-get update fails|libgtest-dev||update|1|-
+apt-get install fails|libgtest-dev||install|1|libgtest-dev
+--full on an image without package lists|clang libclang-rt-14-dev jq|--full||0|clang jq libclang-rt-14-dev
+--full, clang installed, its runtime missing|libclang-rt-14-dev|--full||0|libclang-rt-14-dev
+EOF
+setup_args=()
+apt_fail=
+
 # ---- tests that need a missing tool are skipped, with the reason ----
 # man_pages without groff: the same script ctest runs.
 mkdir "$tmp/nogroff"
@@ -142,9 +213,9 @@ grep -qx 'skipped: groff is not installed.*' <<<"$out" ||
 	bad "man_pages without groff did not say why: '$out'"
 
 # Every test that may lack its tool is registered and reads 77 as a skip
-# (soak_valgrind is not made in a sanitizer build, where memcheck cannot run).
+# (soak_valgrind and install.package are not made in a sanitizer build).
 names="man_pages install install.pages"
-grep -q '^SANITIZE:BOOL=ON' "$build/CMakeCache.txt" || names+=" soak_valgrind"
+grep -q '^SANITIZE:BOOL=ON' "$build/CMakeCache.txt" || names+=" soak_valgrind install.package"
 for name in $names; do
 	props=$(grep -rhF "set_tests_properties([=[$name]=] PROPERTIES" "$build" --include=CTestTestfile.cmake)
 	if [ -z "$props" ]; then
