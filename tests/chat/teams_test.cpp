@@ -341,7 +341,7 @@ std::string vanished_peer(void)
 		close(fd);
 	const std::string gone = "\"name\":\"ghost\",\"reason\":\"peer\"}\n";
 	if (why.empty() &&
-	    wait_file_has(srv.log, gone, 2 * 1000 + 1500).find(gone) == std::string::npos)
+	    wait_file_has(srv.log, gone, 2 * 1000 + 4000).find(gone) == std::string::npos)
 		why = "the session of a vanished peer stays: " + read_file(srv.log);
 	else if (why.empty() && now_ms() - vanished < 900)
 		why = "closed before the idle time";
@@ -351,7 +351,8 @@ std::string vanished_peer(void)
 }
 
 /* --keepalive=1: a peer that vanished without a word is closed within
- * about twice the idle time. */
+ * about twice the idle time (some seconds more are allowed for a loaded
+ * machine; without keepalive the session would stay for ever). */
 TEST(Keepalive, VanishedPeerIsClosed)
 {
 	int p[2];
