@@ -655,10 +655,10 @@ TEST_F(DaemonTest, LogFileRotatedByLogrotate)
 					   WAIT);
 	std::string conf = read_file(LOGROTATE_CONF);
 	for (const char *want : { "\n\tcreate 0640\n", "\n\tpostrotate\n",
-				  "pkill -USR1 -f '^server: listening '" })
+				  "pkill -USR1 -f '^(chatkit-)?server: listening '" })
 		EXPECT_NE(conf.find(want), std::string::npos) << want;
 	conf = replaced(conf, "/var/log/chatkit/chat.log", file);
-	conf = replaced(conf, "pkill -USR1 -f '^server: listening '",
+	conf = replaced(conf, "pkill -USR1 -f '^(chatkit-)?server: listening '",
 			"kill -USR1 " + std::to_string(srv.pid));
 	std::string conf_path = dir / "logrotate.conf";
 	int fd = open(conf_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
