@@ -5,6 +5,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -1358,6 +1359,7 @@ TEST_F(SocketActivationVariables, ReadExactly)
 		ASSERT_GE(sock, 0) << c.title;
 		if (c.port_argument)
 			args.push_back(std::to_string(own_port));
+		ASSERT_EQ(truncate(err.c_str(), 0), 0) << c.title;
 		pid_t pid = start_activated(sock, c.pid_tail, c.fds, args, log,
 					    err);
 		ASSERT_GT(pid, 0) << c.title;
@@ -1367,6 +1369,12 @@ TEST_F(SocketActivationVariables, ReadExactly)
 
 			EXPECT_TRUE(exited_with(status, 1)) << c.title;
 			EXPECT_EQ(read_file(log), c.out) << c.title;
+			/* Besides the log's line, one line on standard error
+			 * says why, in the program's name. */
+			std::string said = read_file(err);
+			EXPECT_EQ(said.rfind("server: ", 0), 0u) << c.title << said;
+			EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1)
+				<< c.title << said;
 			continue;
 		}
 		int port = c.fds == "0" ? own_port : handed_port;
@@ -1387,8 +1395,8 @@ TEST_F(SocketActivationVariables, ReadExactly)
 		EXPECT_EQ(got.substr(got.size() < 16 ? 0 : got.size() - 16),
 			  "Exiting Server.\n")
 			<< c.title;
+		EXPECT_EQ(read_file(err), "") << c.title;
 	}
-	EXPECT_EQ(read_file(err), "");
 	unlink(log.c_str());
 	unlink(err.c_str());
 }
