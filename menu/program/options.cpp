@@ -5,7 +5,7 @@
 #include "my.h"
 #include "program.h"
 
-menu_options gl_options = {' ', "\n", 0, '\n', 0, NULL, NULL, NULL};
+menu_options gl_options = {' ', "\n", 0, '\n', 0, NULL, NULL, NULL, 0, 0, 0, 0};
 
 /* A number as text, for the messages that tell a limit. */
 #define TEXT_OF(n) NUMBER_TEXT(n)
@@ -33,8 +33,13 @@ const char usage_text[] =
 	"                             the cursor, and nothing is selected\n"
 	"  -q, --query=TEXT           start with TEXT as the search\n"
 	"  -f, --filter=TEXT          no terminal: write the words that the search\n"
-	"                             TEXT shows, in their order (status 1 when\n"
-	"                             none)\n"
+	"                             TEXT shows, best first (status 1 when none)\n"
+	"  -e, --exact                plain search terms are exact substrings, and\n"
+	"                             'term is fuzzy (the former matching)\n"
+	"      --literal              accents match only themselves (by default\n"
+	"                             a plain letter matches it accented too)\n"
+	"      --no-sort              the words a search shows stay in input order\n"
+	"      --tac                  reverse the input order\n"
 	"      --header=TEXT          show TEXT on the top row, above the words\n"
 	"  -c, --cancel-status=STATUS exit status of Escape, 0 to 255 (default 0)\n"
 	"      --help                 show this help and end\n"
@@ -65,9 +70,11 @@ const char usage_text[] =
 	"  Ctrl-C                     end without writing, status 130\n"
 	"  Ctrl-Z                     stop the menu; fg takes it up again\n"
 	"\n"
-	"Search: the words shown match every blank-separated term; ^term at the\n"
-	"start of the word, term$ at its end, !term excludes; \"\\ \" is a blank\n"
-	"in a term; case is folded as the locale folds it.\n"
+	"Search: the words shown match every blank-separated term, best first; a\n"
+	"term's characters in order, anything between them (fuzzy); 'term a\n"
+	"substring, ^term at the start of the word, term$ at its end, !term\n"
+	"excludes; a | b either; \"\\ \" is a blank in a term. A term without an\n"
+	"uppercase letter matches any case; accents match their letter.\n"
 	"\n"
 	"Exit status:\n"
 	"  0    Enter, Escape (unless -c says otherwise), --help, --version\n"
@@ -94,6 +101,12 @@ bool status_of(const char *s, int *status)
 
 }
 
+int search_flags(void)
+{
+	return (gl_options.exact ? MENU_SEARCH_EXACT : 0) |
+	       (gl_options.literal ? MENU_SEARCH_LITERAL : 0);
+}
+
 void usage(int fd)
 {
 	put_text(fd, usage_text);
@@ -102,7 +115,7 @@ void usage(int fd)
 namespace {
 
 /* The short options, with a ':' after those that take a value. */
-#define SHORT_OPTIONS "n0sq:f:c:"
+#define SHORT_OPTIONS "n0seq:f:c:"
 
 /* Tells of the option that getopt_long refused (the last argument it
  * read is arg), named as it was typed. */
@@ -141,7 +154,7 @@ int mistake(const char *what)
 }
 
 /* The values of the options that have no short form. */
-enum { HELP = 256, VERSION, READ0, PRINT0, HEADER };
+enum { HELP = 256, VERSION, READ0, PRINT0, HEADER, LITERAL, NO_SORT, TAC };
 
 /* Acts on the option c that getopt_long gave; returns 0 to go on, or
  * -1 - the status to end with, as parse_options. */
@@ -166,6 +179,18 @@ int take_option(int c, char **argv)
 		return 0;
 	case 's':
 		gl_options.single = 1;
+		return 0;
+	case 'e':
+		gl_options.exact = 1;
+		return 0;
+	case LITERAL:
+		gl_options.literal = 1;
+		return 0;
+	case NO_SORT:
+		gl_options.no_sort = 1;
+		return 0;
+	case TAC:
+		gl_options.tac = 1;
 		return 0;
 	case 'q':
 		if (my_strlen(optarg) > MENU_SEARCH_MAX)
@@ -211,6 +236,10 @@ int parse_options(int argc, char **argv)
 		{"single", no_argument, NULL, 's'},
 		{"query", required_argument, NULL, 'q'},
 		{"filter", required_argument, NULL, 'f'},
+		{"exact", no_argument, NULL, 'e'},
+		{"literal", no_argument, NULL, LITERAL},
+		{"no-sort", no_argument, NULL, NO_SORT},
+		{"tac", no_argument, NULL, TAC},
 		{"header", required_argument, NULL, HEADER},
 		{"cancel-status", required_argument, NULL, 'c'},
 		{"help", no_argument, NULL, HELP},

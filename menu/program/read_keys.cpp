@@ -80,6 +80,10 @@ void act(const char *key, int length)
 {
 	enum menu_key k = key_of(key, length);
 
+	/* A key that acts on the shown words finds those of the search
+	 * typed. */
+	if (!search_typing(k))
+		search_settle(0);
 	if (view_any_key(k))
 		return;
 	if (gl_view.editing)
@@ -191,6 +195,9 @@ void read_keys(void)
 		int ready;
 		ssize_t n;
 
+		/* The search typed runs between the keys; a key that comes
+		 * in meanwhile is taken first, and the newest search wins. */
+		search_settle(1);
 		draw_again();
 		/* What the keys, the words and the signals changed reaches
 		 * the terminal before the wait. */

@@ -1,3 +1,4 @@
+#include <poll.h>
 #include <stdlib.h>
 #include <string.h>
 #include <termcap.h>
@@ -14,40 +15,91 @@ menu_search compiled;
  * part of a character. */
 int dropping;
 
-/* Sets the shown words by the search text. Narrowing looks only at the
- * words shown already: a word that the shorter search hides, the longer
- * one hides too. */
-void filter(bool narrowing)
+/* The search text that the shown words are those of. */
+char applied[MENU_SEARCH_MAX + 1];
+int applied_length;
+
+bool applied_is_typed(void)
 {
+	return applied_length == gl_view.search_length &&
+	       !memcmp(applied, gl_view.search, (size_t)applied_length);
+}
+
+/* Whether the search typed is the one the shown words are of with bytes
+ * after it that each narrow it: then a word that the shorter search
+ * hides, the longer one hides too, and only the words shown need a look. */
+bool narrows_applied(void)
+{
+	if (!gl_view.shown || gl_view.search_length < applied_length ||
+	    memcmp(applied, gl_view.search, (size_t)applied_length))
+		return false;
+	for (int k = applied_length; k < gl_view.search_length; k++)
+		if (!search_narrows(gl_view.search, (size_t)k, gl_view.search[k]))
+			return false;
+	return true;
+}
+
+bool key_waiting(void)
+{
+	struct pollfd in = {0, POLLIN, 0};
+
+	return poll(&in, 1, 0) > 0;
+}
+
+/* Sets the shown words by the search text. With may_wait, a key that
+ * comes in before the end stops it: false, and nothing has changed. */
+bool filter(bool may_wait)
+{
+	/* How many words are searched between two looks for a key. */
+	const int between_looks = 4096;
 	menu_search next;
-	int from = narrowing && gl_view.shown ? gl_view.nshown : gl_env.count;
-	int *shown;
+	bool narrowing = narrows_applied();
+	int from = narrowing ? gl_view.nshown : gl_env.count;
+	menu_rank *keys;
 	int n = 0;
 
-	/* Out of memory, the filter stays as it was: wider, not wrong. */
-	if (search_compile(&next, gl_view.search,
-			   (size_t)gl_view.search_length) < 0)
-		return;
+	/* Out of memory, the shown words stay those of the search before:
+	 * the search line shows what was typed. */
+	memcpy(applied, gl_view.search, (size_t)gl_view.search_length);
+	if (search_compile_as(&next, gl_view.search,
+			      (size_t)gl_view.search_length, search_flags()) < 0)
+		return true;
+	if (next.count == 0) {
+		search_free(&compiled);
+		compiled = next;
+		rank_clear();
+		applied_length = gl_view.search_length;
+		return true;
+	}
+	keys = (menu_rank *)malloc(sizeof *keys * (size_t)(from > 0 ? from : 1));
+	if (!keys) {
+		search_free(&next);
+		return true;
+	}
+	for (int k = 0; k < from; k++) {
+		int i = narrowing ? view_at(k)
+				  : gl_options.tac ? gl_env.count - 1 - k : k;
+		const menu_element *e = &gl_env.elements[i];
+		int score;
+
+		if (may_wait && k % between_looks == between_looks - 1 &&
+		    key_waiting()) {
+			free(keys);
+			search_free(&next);
+			return false;
+		}
+		score = search_score(&next, e->text, (size_t)e->length);
+		if (score >= 0)
+			keys[n++] = rank_key(i, score);
+	}
+	if (rank_show(keys, n) < 0) {
+		search_free(&next);
+		return true;
+	}
 	search_free(&compiled);
 	compiled = next;
-	if (compiled.count == 0) {
-		free(gl_view.shown);
-		gl_view.shown = NULL;
-		gl_view.nshown = gl_env.count;
-		return;
-	}
-	shown = (int *)malloc(sizeof *shown * (size_t)(from > 0 ? from : 1));
-	if (!shown)
-		return;
-	for (int k = 0; k < from; k++) {
-		int i = narrowing && gl_view.shown ? gl_view.shown[k] : k;
-
-		if (search_holds(gl_env.elements[i].text))
-			shown[n++] = i;
-	}
-	free(gl_view.shown);
-	gl_view.shown = shown;
-	gl_view.nshown = n;
+	applied_length = gl_view.search_length;
+	return true;
 }
 
 void close_line(void)
@@ -86,7 +138,6 @@ int char_bytes(unsigned char c)
 void add_byte(char c)
 {
 	unsigned char b = (unsigned char)c;
-	bool narrows;
 
 	if (dropping > 0 && (b & 0xc0) == 0x80 && MB_CUR_MAX > 1) {
 		dropping--;
@@ -100,18 +151,37 @@ void add_byte(char c)
 		dropping = char_bytes(b) - 1;
 		return;
 	}
-	narrows = search_narrows(gl_view.search, (size_t)gl_view.search_length, c);
 	gl_view.search[gl_view.search_length++] = c;
 	gl_view.search[gl_view.search_length] = '\0';
-	filter(narrows);
-	view_refilter();
 }
 
 }
 
 int search_holds(const char *text)
 {
-	return search_match(&compiled, text, strlen(text));
+	return search_score(&compiled, text, strlen(text));
+}
+
+int search_marks_of(const char *text, menu_mark *marks, int most)
+{
+	return search_marks(&compiled, text, strlen(text), marks, most);
+}
+
+int search_settle(int may_wait)
+{
+	if (applied_is_typed())
+		return 1;
+	if (!filter(may_wait))
+		return 0;
+	view_refilter();
+	return 1;
+}
+
+int search_typing(enum menu_key k)
+{
+	return gl_view.editing && (k == KEY_BYTE || k == KEY_SPACE ||
+				   k == KEY_SEARCH || k == KEY_BACKSPACE ||
+				   k == KEY_NONE);
 }
 
 int search_opens(unsigned char c)
@@ -125,17 +195,23 @@ void search_open(const char *key)
 	dropping = 0;
 	if (key)
 		add_byte(key[0]);
-	else
-		view_show();
+	/* The search line shows at once; the words once searched. */
+	view_show();
 }
 
 void search_start(const char *query)
 {
-	if (!query)
-		return;
-	gl_view.search_length = (int)strlen(query);
-	memcpy(gl_view.search, query, (size_t)gl_view.search_length + 1);
-	filter(false);
+	if (query) {
+		gl_view.search_length = (int)strlen(query);
+		memcpy(gl_view.search, query, (size_t)gl_view.search_length + 1);
+		filter(false);
+	}
+	/* The cursor starts on the first word shown: the best one. */
+	if (!gl_view.shown)
+		gl_view.nshown = gl_env.count;
+	gl_view.pos = 0;
+	if (gl_view.nshown > 0)
+		gl_env.cursor = view_at(0);
 }
 
 void search_clear(void)
@@ -178,8 +254,6 @@ void search_key(enum menu_key k, const char *key)
 			return;
 		take_back();
 		dropping = 0;
-		filter(false);
-		view_refilter();
 		return;
 	case KEY_NONE:
 		return;

@@ -90,9 +90,14 @@ void view_draw_element(int i, bool cursor)
 {
 	menu_element *e = &gl_env.elements[i];
 
+	menu_mark marks[MENU_SEARCH_MAX];
+	/* Where the search matched, for a search in force. */
+	int count = gl_view.shown ? search_marks_of(e->text, marks, MENU_SEARCH_MAX)
+				  : 0;
+
 	frame_goto(e->x, e->y);
 	frame_marks(cursor, e->selected);
-	frame_word(e->text, gl_view.cols - 1 - e->x);
+	frame_word_marked(e->text, gl_view.cols - 1 - e->x, marks, count);
 }
 
 void view_go_to(int x, int y)
