@@ -217,6 +217,9 @@ struct options {
 	// its own, the terminal's foreground one, whose parent is in the
 	// same session, as job control needs.
 	bool job = false;
+	// More of the environment ("NAME=value"); NO_COLOR is not passed on
+	// from the test's own unless given here.
+	std::vector<std::string> env;
 };
 
 // Options, the keys typed, and what the menu must write.
@@ -322,9 +325,10 @@ protected:
 			if (o.locale && (!v.rfind("LANG=", 0) || !v.rfind("LC_", 0)))
 				continue;
 			if (v.rfind("TERM=", 0) && v.rfind("TERMINFO", 0) &&
-			    v.rfind("TERMCAP=", 0))
+			    v.rfind("TERMCAP=", 0) && v.rfind("NO_COLOR=", 0))
 				env.push_back(v);
 		}
+		env.insert(env.end(), o.env.begin(), o.env.end());
 		if (o.locale)
 			env.push_back(std::string("LC_ALL=") + o.locale);
 		env.push_back("TERMINFO=" + terminfo_dir);
