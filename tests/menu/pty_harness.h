@@ -173,7 +173,7 @@ bool compile_terminfo(const char *dir, const char *source)
 
 // The last place where each text was drawn: a cursor motion, then any
 // renditions, then the text up to the next escape.
-std::map<std::string, std::pair<int, int>> placements(const std::string &s)
+[[maybe_unused]] std::map<std::string, std::pair<int, int>> placements(const std::string &s)
 {
 	std::map<std::string, std::pair<int, int>> at;
 
