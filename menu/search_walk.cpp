@@ -169,6 +169,9 @@ int gap_cost(size_t gap)
 	return GAP_START + (int)(gap - 1) * GAP_EXTEND;
 }
 
+/* Each term's score is NONE when it does not match: a match may score
+ * below 0, its gaps costing more than its characters bring. */
+
 /* The best place of an exact term, read from the word's bytes; its
  * characters' places in pos when pos is not NULL (room for t->length in
  * pos and in spare). */
@@ -176,7 +179,7 @@ int exact(const menu_search *s, const menu_term *t, const char *word,
 	  size_t length, menu_mark *pos, menu_mark *spare)
 {
 	reader start = {word, length, 0, BEFORE};
-	int best = -1;
+	int best = NONE;
 
 	for (;;) {
 		reader r = start;
@@ -220,7 +223,7 @@ int greedy(const menu_search *s, const menu_term *t, const char *word,
 
 	for (int k = 0; k < t->length; index++) {
 		if (!next(&r, &p))
-			return -1;
+			return NONE;
 		if (!same(s, t, t->chars[k], &p.cell))
 			continue;
 		score += add_char(k, k > 0 && index == last + 1, p.bonus, &run);
@@ -253,7 +256,7 @@ int align(const menu_search *s, const menu_term *t, const place *places,
 			k++;
 		}
 	if (k < m)
-		return -1;
+		return NONE;
 	for (int j = n - 1, q = m - 1; j >= 0 && q >= 0; j--)
 		if (same(s, t, t->chars[q], &places[j].cell)) {
 			if (q == m - 1)
@@ -272,7 +275,7 @@ int align(const menu_search *s, const menu_term *t, const place *places,
 	int best_x = -1;
 
 	if (!score)
-		return -1;
+		return NONE;
 	int *run = score + (size_t)w * (size_t)rows;
 	int *from = run + (size_t)w * (size_t)rows;
 
@@ -349,7 +352,7 @@ int term_score(const menu_search *s, const menu_term *t, const char *word,
 	       menu_mark *spare)
 {
 	if (!may_match(t, word, length))
-		return -1;
+		return NONE;
 	if (!t->fuzzy)
 		return exact(s, t, word, length, pos, spare);
 	if (length > MENU_SCORE_SPAN)
@@ -412,7 +415,7 @@ int search_walk(const menu_search *search, const char *word, size_t length,
 	}
 	for (int i = 0; i < search->count;) {
 		int group = search->terms[i].group;
-		int best = -1;
+		int best = NONE;
 		int best_term = -1;
 
 		for (; i < search->count && search->terms[i].group == group; i++) {
@@ -421,13 +424,13 @@ int search_walk(const menu_search *search, const char *word, size_t length,
 					       NULL);
 
 			if (t->exclude)
-				score = score < 0 ? 0 : -1;
+				score = score == NONE ? 0 : NONE;
 			if (score > best) {
 				best = score;
 				best_term = i;
 			}
 		}
-		if (best < 0) {
+		if (best == NONE) {
 			free(pos);
 			if (count)
 				*count = 0;
