@@ -382,8 +382,9 @@ int add_words(char *text, size_t size, char end_byte);
  * left without text is all text: "!" alone matches words that hold "!".
  *
  * Case is smart: a term with no uppercase letter (no character that
- * towlower changes under the LC_CTYPE locale in force) matches any case,
- * folded character by character with towlower (in UTF-8, "é" matches
+ * search_cell folds) matches any case, folded character by character as
+ * search_cell folds (towlower under the LC_CTYPE locale in force beyond
+ * ASCII: in UTF-8, "é" matches
  * "CAFÉ"); a term with one matches case exactly ("É" matches "CAFÉ", not
  * "café"). A character of a term that is not a Latin letter with accents
  * also matches such a letter on its own base letter (search_strip), unless
@@ -492,8 +493,9 @@ int search_narrows(const char *query, size_t length, char c);
 
 /* One character of a search or a word, as search_cell reads it: ch its
  * value (MENU_FOLD_RAW + the byte for a byte that starts no valid
- * character), fold its value folded by towlower, bytes how many bytes it
- * takes (combining marks composed into it included). */
+ * character), fold its value folded (A-Z to a-z in every locale, any
+ * other character by towlower), bytes how many bytes it takes (combining
+ * marks composed into it included). */
 typedef struct menu_cell {
 	wint_t ch;
 	wint_t fold;

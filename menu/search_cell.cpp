@@ -51,6 +51,11 @@ void search_cell(const char *p, size_t left, menu_cell *cell)
 		used += more;
 	}
 	cell->ch = c;
-	cell->fold = c < MENU_FOLD_RAW ? towlower(c) : c;
+	/* ASCII letters fold alike in every locale, without a call: they
+	 * are most of what is searched. */
+	if (c < 0x80)
+		cell->fold = c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+	else
+		cell->fold = c < MENU_FOLD_RAW ? towlower(c) : c;
 	cell->bytes = used;
 }

@@ -69,10 +69,16 @@ void read_chars(const raw_term *raw, size_t from, size_t end, wint_t *chars,
 			t->exact_case = 1;
 		at += cell.bytes;
 	}
-	if (!t->exact_case)
-		for (int k = 0; k < t->length; k++)
-			chars[k] = chars[k] < MENU_FOLD_RAW ? towlower(chars[k])
-							    : chars[k];
+	if (!t->exact_case) {
+		at = from;
+		for (int k = 0; k < t->length; k++) {
+			menu_cell cell;
+
+			search_cell(raw->bytes + at, end - at, &cell);
+			chars[k] = cell.fold;
+			at += cell.bytes;
+		}
+	}
 }
 
 /* The ASCII bytes that, as a character of their own, match the
@@ -82,7 +88,11 @@ void quick_of(const menu_term *t, wint_t c, int literal,
 {
 	quick[0] = quick[1] = 0;
 	for (int b = 0; b < 0x80; b++) {
-		wint_t w = t->exact_case ? (wint_t)b : towlower((wint_t)b);
+		char byte = (char)b;
+		menu_cell cell;
+
+		search_cell(&byte, 1, &cell);
+		wint_t w = t->exact_case ? cell.ch : cell.fold;
 
 		if (w == c || (!literal && search_strip(w) == c))
 			quick[b >> 6] |= 1ull << (b & 63);

@@ -90,7 +90,7 @@ bool same(const menu_search *s, const menu_term *t, wint_t q,
 {
 	wint_t w = t->exact_case ? cell->ch : cell->fold;
 
-	return w == q || (!s->literal && search_strip(w) == q);
+	return w == q || (w >= 0xc0 && !s->literal && search_strip(w) == q);
 }
 
 /* A character of a word as read: its cell, where it starts and its
