@@ -508,6 +508,10 @@ typedef struct menu_cell {
 #define MENU_FOLD_RAW 0x110000u
 void search_cell(const char *p, size_t left, menu_cell *cell);
 
+/* How search_cell folds an ASCII character c, for the fast paths of its
+ * callers too: A-Z to a-z, the rest as it is. */
+#define MENU_FOLD_ASCII(c) ((c) >= 'A' && (c) <= 'Z' ? (c) + ('a' - 'A') : (c))
+
 /* The folded value of the character at p as search_cell reads it, its
  * byte count stored in *used. */
 wint_t search_fold(const char *p, size_t left, size_t *used);

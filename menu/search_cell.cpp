@@ -54,7 +54,7 @@ void search_cell(const char *p, size_t left, menu_cell *cell)
 	/* ASCII letters fold alike in every locale, without a call: they
 	 * are most of what is searched. */
 	if (c < 0x80)
-		cell->fold = c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+		cell->fold = MENU_FOLD_ASCII(c);
 	else
 		cell->fold = c < MENU_FOLD_RAW ? towlower(c) : c;
 	cell->bytes = used;

@@ -115,7 +115,18 @@ bool next(reader *r, place *p)
 
 	if (r->at >= r->length)
 		return false;
-	search_cell(r->word + r->at, r->length - r->at, &p->cell);
+	unsigned char b = (unsigned char)r->word[r->at];
+
+	/* An ASCII character with no mark after it, as search_cell reads
+	 * it, without the call: most of what is searched. */
+	if (b < 0x80 && (r->at + 1 == r->length ||
+			 (unsigned char)r->word[r->at + 1] < 0x80)) {
+		p->cell.ch = b;
+		p->cell.fold = MENU_FOLD_ASCII(b);
+		p->cell.bytes = 1;
+	} else {
+		search_cell(r->word + r->at, r->length - r->at, &p->cell);
+	}
 	now = class_of(p->cell.ch);
 	p->at = r->at;
 	p->bonus = bonus_of(r->before, now);
@@ -243,28 +254,30 @@ int align(const menu_search *s, const menu_term *t, const place *places,
 	  int n, menu_mark *pos)
 {
 	int m = t->length;
-	int lo = -1;
-	int hi = -1;
+	/* Where each character of the term may stand in an alignment: from
+	 * its first place from the left to its last from the right. */
+	int few[2 * 64];
+	int *first = m <= 64 ? few : (int *)malloc(sizeof(int) * 2 * (size_t)m);
+	int *last;
 	int k = 0;
 
-	/* The first place of the first character and the last of the last,
-	 * each found from its own end. */
-	for (int j = 0; j < n && k < m; j++)
-		if (same(s, t, t->chars[k], &places[j].cell)) {
-			if (k == 0)
-				lo = j;
-			k++;
-		}
-	if (k < m)
+	if (!first)
 		return NONE;
+	last = first + m;
+	for (int j = 0; j < n && k < m; j++)
+		if (same(s, t, t->chars[k], &places[j].cell))
+			first[k++] = j;
+	if (k < m) {
+		if (first != few)
+			free(first);
+		return NONE;
+	}
 	for (int j = n - 1, q = m - 1; j >= 0 && q >= 0; j--)
-		if (same(s, t, t->chars[q], &places[j].cell)) {
-			if (q == m - 1)
-				hi = j;
-			q--;
-		}
+		if (same(s, t, t->chars[q], &places[j].cell))
+			last[q--] = j;
 
-	int w = hi - lo + 1;
+	int lo = first[0];
+	int w = last[m - 1] - lo + 1;
 	/* Two rows of scores and runs when only the score is asked for;
 	 * every row, and where each cell came from, for the marks. */
 	int rows = pos ? m : 2;
@@ -274,8 +287,11 @@ int align(const menu_search *s, const menu_term *t, const place *places,
 	int best = NONE;
 	int best_x = -1;
 
-	if (!score)
+	if (!score) {
+		if (first != few)
+			free(first);
 		return NONE;
+	}
 	int *run = score + (size_t)w * (size_t)rows;
 	int *from = run + (size_t)w * (size_t)rows;
 
@@ -288,39 +304,47 @@ int align(const menu_search *s, const menu_term *t, const place *places,
 		int *prev_run = run + (size_t)w * before;
 		int gap = NONE;
 		int gap_from = -1;
+		/* The row's band, and the cells after it that the next row
+		 * reads, which must say no match. */
+		int start = (i > 0 ? first[i - 1] : first[0]) - lo;
+		int low = first[i] - lo;
+		int high = last[i] - lo;
+		int end = (i + 1 < m ? last[i + 1] - 1 : last[i]) - lo;
 
-		for (int x = 0; x < w; x++) {
+		for (int x = start; x <= end; x++) {
 			const place *p = &places[lo + x];
 			int came = -1;
 
 			cur[x] = NONE;
-			if (i > 0 && x >= 2) {
+			if (x > high)
+				continue;
+			if (i > 0 && x - 2 >= start) {
 				gap -= GAP_EXTEND;
 				if (prev[x - 2] - GAP_START >= gap) {
 					gap = prev[x - 2] - GAP_START;
 					gap_from = x - 2;
 				}
 			}
-			if (!same(s, t, t->chars[i], &p->cell))
-				goto stored;
+			if (x < low || !same(s, t, t->chars[i], &p->cell))
+				continue;
 			if (i == 0) {
 				cur[x] = MATCH + p->bonus * FIRST_FACTOR;
 				cur_run[x] = p->bonus;
-				goto stored;
-			}
-			if (x >= 1 && prev[x - 1] > NONE / 2) {
-				int r = prev_run[x - 1];
+			} else {
+				if (prev[x - 1] > NONE / 2) {
+					int r = prev_run[x - 1];
 
-				cur[x] = prev[x - 1] + add_char(1, true, p->bonus, &r);
-				cur_run[x] = r;
-				came = x - 1;
+					cur[x] = prev[x - 1] +
+						 add_char(1, true, p->bonus, &r);
+					cur_run[x] = r;
+					came = x - 1;
+				}
+				if (gap > NONE / 2 && gap + MATCH + p->bonus > cur[x]) {
+					cur[x] = gap + MATCH + p->bonus;
+					cur_run[x] = p->bonus;
+					came = gap_from;
+				}
 			}
-			if (gap > NONE / 2 && gap + MATCH + p->bonus > cur[x]) {
-				cur[x] = gap + MATCH + p->bonus;
-				cur_run[x] = p->bonus;
-				came = gap_from;
-			}
-		stored:
 			if (pos)
 				from[(size_t)w * (size_t)i + (size_t)x] = came;
 			if (i == m - 1 && cur[x] > best) {
@@ -337,6 +361,8 @@ int align(const menu_search *s, const menu_term *t, const place *places,
 	}
 	if (pos)
 		free(score);
+	if (first != few)
+		free(first);
 	return best;
 }
 
