@@ -19,6 +19,10 @@ int dropping;
 char applied[MENU_SEARCH_MAX + 1];
 int applied_length;
 
+/* Set when memory ran out: the shown words are not those of the search
+ * applied, which then narrows nothing. */
+bool stale;
+
 bool applied_is_typed(void)
 {
 	return applied_length == gl_view.search_length &&
@@ -30,12 +34,31 @@ bool applied_is_typed(void)
  * hides, the longer one hides too, and only the words shown need a look. */
 bool narrows_applied(void)
 {
-	if (!gl_view.shown || gl_view.search_length < applied_length ||
+	if (!gl_view.shown || stale || gl_view.search_length < applied_length ||
 	    memcmp(applied, gl_view.search, (size_t)applied_length))
 		return false;
 	for (int k = applied_length; k < gl_view.search_length; k++)
 		if (!search_narrows(gl_view.search, (size_t)k, gl_view.search[k]))
 			return false;
+	return true;
+}
+
+/* The shown words are those of the search typed. */
+bool applied_now(void)
+{
+	memcpy(applied, gl_view.search, (size_t)gl_view.search_length);
+	applied_length = gl_view.search_length;
+	stale = false;
+	return true;
+}
+
+/* The search typed is taken as done, so that it is not tried again at
+ * every key; the words shown stay as they were, and no search narrows
+ * them. */
+bool out_of_memory(void)
+{
+	applied_now();
+	stale = true;
 	return true;
 }
 
@@ -58,23 +81,21 @@ bool filter(bool may_wait)
 	menu_rank *keys;
 	int n = 0;
 
-	/* Out of memory, the shown words stay those of the search before:
-	 * the search line shows what was typed. */
-	memcpy(applied, gl_view.search, (size_t)gl_view.search_length);
+	/* Out of memory, the shown words stay those of the search before
+	 * (the search line shows what was typed), and none narrows them. */
 	if (search_compile_as(&next, gl_view.search,
 			      (size_t)gl_view.search_length, search_flags()) < 0)
-		return true;
+		return out_of_memory();
 	if (next.count == 0) {
 		search_free(&compiled);
 		compiled = next;
 		rank_clear();
-		applied_length = gl_view.search_length;
-		return true;
+		return applied_now();
 	}
 	keys = (menu_rank *)malloc(sizeof *keys * (size_t)(from > 0 ? from : 1));
 	if (!keys) {
 		search_free(&next);
-		return true;
+		return out_of_memory();
 	}
 	for (int k = 0; k < from; k++) {
 		int i = narrowing ? view_at(k)
@@ -94,12 +115,11 @@ bool filter(bool may_wait)
 	}
 	if (rank_show(keys, n) < 0) {
 		search_free(&next);
-		return true;
+		return out_of_memory();
 	}
 	search_free(&compiled);
 	compiled = next;
-	applied_length = gl_view.search_length;
-	return true;
+	return applied_now();
 }
 
 void close_line(void)

@@ -135,3 +135,39 @@ TEST_F(MenuPty, RankedWordsKeepTheirSelections)
 }
 
 }  // namespace
+
+namespace {
+
+// Keys typed while a search of many words runs: none is lost, and the
+// screen settles on the newest search, whatever the searches between.
+TEST_F(MenuPty, KeysDuringASearchAndTheNewestWins)
+{
+	std::string input;
+	char w[16];
+	for (int i = 0; i < 200000; i++) {
+		snprintf(w, sizeof w, "w%06d\n", i);
+		input += w;
+	}
+	options o;
+	o.input = input.c_str();
+	start({"-e"}, o);
+	ASSERT_TRUE(wait_until([](const toy_terminal &t) {
+		return t.text_at(69, 23).find("1/200000") != std::string::npos;
+	})) << term.text_at(0, 23);
+	ASSERT_NO_FATAL_FAILURE(type_until("w1", [](const toy_terminal &t) {
+		return t.text_at(0, 23) == "/w1";
+	}));
+	// Each key a write of its own, none waiting for the one before.
+	for (const char *k : {"9", "9", "\x7f", "8", "\x7f", "\x7f", "9", "8", "7"})
+		ASSERT_EQ(write(master, k, 1), 1);
+	ASSERT_TRUE(wait_until([](const toy_terminal &t) {
+		return t.text_at(0, 23) == "/w1987" && t.text_at(0, 0) == "w198700" &&
+		       t.text_at(0, 22) == "w198722" &&
+		       t.text_at(74, 23) == "1/100";
+	})) << term.text_at(0, 23) << " " << term.text_at(0, 0);
+	ASSERT_EQ(write(master, "\x1b\x1b", 2), 2);
+	finish();
+	EXPECT_EQ(status, 0);
+}
+
+}  // namespace
