@@ -21,6 +21,8 @@ int run_filter(void)
 	if (!keys || !shown ||
 	    search_compile_as(&search, gl_options.filter,
 			      strlen(gl_options.filter), search_flags()) < 0) {
+		free(keys);
+		free(shown);
 		put_text(2, "menu: out of memory\n");
 		return 1;
 	}
@@ -35,8 +37,11 @@ int run_filter(void)
 			keys[n++] = rank_key(i, score);
 	}
 	search_free(&search);
-	if (n == 0)
+	if (n == 0) {
+		free(keys);
+		free(shown);
 		return 1;
+	}
 	rank_sort(keys, n);
 	/* The words shown, in their order, become the elements, picked as
 	 * if selected in the menu, so that they are written as a choice

@@ -616,7 +616,7 @@ void yes_memory()
 	       (double)menu_e / (double)fzf_e);
 }
 
-// Paths of 2 to 5 parts from word lists, by a generator with a fixed
+// Paths of 3 to 6 parts from word lists, by a generator with a fixed
 // seed: the same million paths on every run and every machine.
 std::string paths(int count)
 {

@@ -26,7 +26,8 @@ struct run {
 };
 
 // Runs the menu with args under LC_ALL=locale, no terminal, its
-// standard input /dev/null; at most 10 s.
+// standard input /dev/null; what it writes on standard output and
+// standard error, at most 10 s.
 run filter(const std::vector<std::string> &args, const char *locale)
 {
 	int out[2];
@@ -46,6 +47,9 @@ run filter(const std::vector<std::string> &args, const char *locale)
 		int null = open("/dev/null", O_RDONLY);
 		dup2(null, 0);
 		dup2(out[1], 1);
+		// Anything on standard error (a sanitizer's report too)
+		// spoils the output compared.
+		dup2(out[1], 2);
 		setenv("LC_ALL", locale, 1);
 		signal(SIGPIPE, SIG_DFL);
 		execv(MENU_BIN, argv.data());

@@ -219,7 +219,7 @@ struct options {
 	bool job = false;
 	// More of the environment ("NAME=value"); NO_COLOR is not passed on
 	// from the test's own unless given here.
-	std::vector<std::string> env;
+	std::vector<std::string> env = {};
 };
 
 // Options, the keys typed, and what the menu must write.
