@@ -188,6 +188,21 @@ void draw_text(const char *text);
  * text does not fit and columns < 1). text and out must not be NULL. */
 int put_word(const char *text, int columns, int (*out)(int));
 
+/* put_word with the matched characters shown: the characters at marks
+ * (count of them, in the order of the word, as search_marks gives them;
+ * marks may be NULL when count is 0) are drawn between emphasis(1) and
+ * emphasis(0), and a text that does not fit in columns columns, whose
+ * first mark would be cut off, is scrolled: MENU_SCROLL_MARK stands for
+ * the characters left out at its start, and the characters from there
+ * on are drawn, the first mark among them and as many of the marks after
+ * it as fit, cut with MENU_CUT_MARK when they do not end the text. Returns
+ * the columns drawn. emphasis may be NULL: nothing is shown then. text
+ * and out must not be NULL. */
+#define MENU_SCROLL_MARK '<'
+struct menu_mark;
+int put_marked(const char *text, int columns, const struct menu_mark *marks,
+	       int count, int (*out)(int), void (*emphasis)(int on));
+
 /* The gap between two columns: a column begins MENU_COLUMN_GAP screen
  * columns right of the end of the widest element of the column before. */
 #define MENU_COLUMN_GAP 5
@@ -359,64 +374,169 @@ int add_words(char *text, size_t size, char end_byte);
 /* ---- search ---- */
 
 /*
- * A search is blank-separated terms (blanks are spaces and tabs), and a
- * word is shown when it matches every one. A term matches a word that
- * holds its text anywhere; "^" before the text ties it to the word's
- * start, "$" after it to the word's end (both: the whole word); "!" in
- * front (before any "^") turns it round, so that only words that do not
- * match the rest are shown. A backslash makes the blank, tab, backslash,
- * "^", "!" or "$" after it plain text ("\ " is a blank inside a term);
+ * A search is blank-separated terms (blanks are spaces and tabs). Terms
+ * joined by a "|" between them (a term of "|" alone) form one group, which
+ * a word matches when it matches one of its terms; every other term is a
+ * group of its own, and a word is shown when it matches every group. A
+ * "|" with no term on one side joins nothing and is dropped.
+ *
+ * A plain term is fuzzy: a word matches it when the term's characters are
+ * in the word in their order, with anything between them ("rdkey" matches
+ * "read_keys.cpp"). "'" in front makes it exact, a substring of the word;
+ * "^" in front ties it to the word's start and "$" after it to the word's
+ * end (both: the whole word), and either makes it exact; "!" in front
+ * (before any "'" or "^") turns it round, so that only words that do not
+ * match the rest are shown, and a term turned round is exact unless "'"
+ * follows the "!". With MENU_SEARCH_EXACT a plain term is exact and "'"
+ * makes it fuzzy. A backslash makes the blank, tab, backslash, "^", "!",
+ * "$", "'" or "|" after it plain text ("\ " is a blank inside a term);
  * before any other byte it is a backslash itself. A term that would be
- * left without text is all text: "!" alone finds words that hold "!".
- * Case is folded character by character with towlower under the LC_CTYPE
- * locale in force (in UTF-8, "é" finds "CAFÉ"); a byte that is not part of
- * a valid character matches only the same byte.
+ * left without text is all text: "!" alone matches words that hold "!".
+ *
+ * Case is smart: a term with no uppercase letter (no character that
+ * search_cell folds) matches any case, folded character by character as
+ * search_cell folds (towlower under the LC_CTYPE locale in force beyond
+ * ASCII: in UTF-8, "é" matches
+ * "CAFÉ"); a term with one matches case exactly ("É" matches "CAFÉ", not
+ * "café"). A character of a term that is not a Latin letter with accents
+ * also matches such a letter on its own base letter (search_strip), unless
+ * MENU_SEARCH_LITERAL: "cafe" matches "café" and "CAFÉ"; "é" matches only
+ * "é" (and "É"). A letter followed by combining marks that compose with it
+ * (search_compose) is one character, its precomposed form, in a query and
+ * in a word alike: "e" and U+0301 matches "é" and the other way round. A
+ * byte that is not part of a valid character matches only the same byte.
+ *
+ * A word that matches has a score, the higher the better (search_score):
+ * the scheme is told at the top of search_walk.cpp.
  */
 
-/* One term: length folded characters (search_fold) and what ties it. */
+/* The ways of search_compile_as, or-ed together. */
+#define MENU_SEARCH_EXACT 1   /* plain terms exact, "'" fuzzy */
+#define MENU_SEARCH_LITERAL 2 /* accents match only themselves */
+
+/* One term: length characters (folded by search_cell unless exact_case),
+ * what ties it, whether it is fuzzy, whether it matches case exactly,
+ * and its group's number (groups are numbered from 0 in the order typed;
+ * the terms of one group follow each other). quick, internal to
+ * search_walk, holds two words of 64 bits a character: the ASCII bytes
+ * that alone may be a character matching it. */
 typedef struct menu_term {
 	const wint_t *chars;
 	int length;
 	int at_start;
 	int at_end;
 	int exclude;
+	int fuzzy;
+	int exact_case;
+	int group;
+	const unsigned long long *quick;
 } menu_term;
 
 /* A search made ready by search_compile: count terms, in the order typed,
- * all in one block that search_free gives back. */
+ * all in one block that search_free gives back; literal is 1 when accents
+ * match only themselves. */
 typedef struct menu_search {
 	menu_term *terms;
 	int count;
+	int literal;
 } menu_search;
 
 /* Makes the search of the length bytes at query (no NUL needed) in
- * *search, folded under the locale in force. Returns 0; -1 with errno
- * ENOMEM and *search empty (count 0: every word matches) when memory runs
- * out. Whatever *search held before is not freed. query may be NULL when
+ * *search, in the ways of flags (MENU_SEARCH_EXACT, MENU_SEARCH_LITERAL),
+ * folded under the locale in force. Returns 0; -1 with errno ENOMEM and
+ * *search empty (count 0: every word matches) when memory runs out.
+ * Whatever *search held before is not freed. query may be NULL when
  * length is 0; search must not be NULL. */
+int search_compile_as(menu_search *search, const char *query, size_t length,
+		      int flags);
+
+/* search_compile_as with no flags: plain terms fuzzy, accents folded. */
 int search_compile(menu_search *search, const char *query, size_t length);
 
 /* Gives back the block of *search and leaves it empty. search must not be
  * NULL; an empty search is fine. */
 void search_free(menu_search *search);
 
-/* Whether the length bytes at word match every term of *search: 1 or 0.
+/* Whether the length bytes at word match every group of *search: 1 or 0.
  * An empty search matches every word. Neither pointer may be NULL. */
 int search_match(const menu_search *search, const char *word, size_t length);
+
+/* The highest score a search can give. */
+#define MENU_SCORE_MAX 65535
+
+/* How well the length bytes at word match *search: -1 when they do not,
+ * else 0 to MENU_SCORE_MAX, the higher the better; an empty search gives 0
+ * to every word. The cost of a fuzzy term of m characters is bounded by
+ * MENU_SCORE_SPAN: a word of at most that many bytes is scored by the best
+ * alignment, in at most MENU_SCORE_SPAN x m steps; a longer one by the
+ * first alignment from its left, in one pass over its bytes. Neither
+ * pointer may be NULL. */
+#define MENU_SCORE_SPAN 512
+int search_score(const menu_search *search, const char *word, size_t length);
+
+/* A place in a word: the bytes of one character, from byte at on. */
+typedef struct menu_mark {
+	size_t at;
+	size_t bytes;
+} menu_mark;
+
+/* The characters of the length bytes at word that *search matched as
+ * search_score scores them (of the terms not turned round; of a group,
+ * the term with the best score): their places, in the order of the word,
+ * each once, at most most of them (the first ones) in marks. Returns how
+ * many were stored: 0 when the word does not match, or the search is
+ * empty. marks may be NULL when most is 0; word and search must not be. */
+int search_marks(const menu_search *search, const char *word, size_t length,
+		 menu_mark *marks, int most);
+
+/* Internal to search_score and search_marks, so that the two agree: the
+ * score of word as search_score gives it; when most > 0, also its marks,
+ * as search_marks gives them, and their number in *count. */
+int search_walk(const menu_search *search, const char *word, size_t length,
+		menu_mark *marks, int most, int *count);
 
 /* Whether a search of the length bytes at query followed by the byte c can
  * only show fewer words than the query alone, so that only the words it
  * shows need to be looked at again: 1 when c adds a plain ASCII character
- * to a term that is not turned round (or starts a new one), else 0 (a
- * byte from 0x80 on may end a character begun before it). */
+ * to a term that is not turned round, or starts a new term that is not
+ * joined by "|" to the one before; else 0 (a byte from 0x80 on may end a
+ * character begun before it). */
 int search_narrows(const char *query, size_t length, char c);
 
-/* Internal to the search, so that a query and a word fold alike: the
- * folded value of the character at p (left > 0 bytes remain), its byte
- * count stored in *used; a byte that starts no valid character gives
- * MENU_FOLD_RAW + that byte, outside every character's value. */
+/* One character of a search or a word, as search_cell reads it: ch its
+ * value (MENU_FOLD_RAW + the byte for a byte that starts no valid
+ * character), fold its value folded (A-Z to a-z in every locale, any
+ * other character by towlower), bytes how many bytes it takes (combining
+ * marks composed into it included). */
+typedef struct menu_cell {
+	wint_t ch;
+	wint_t fold;
+	size_t bytes;
+} menu_cell;
+
+/* Internal to the search, so that a query and a word are read alike: the
+ * character at p (left > 0 bytes remain) into *cell, with the combining
+ * marks after it that compose with it (search_compose) taken into it. */
 #define MENU_FOLD_RAW 0x110000u
+void search_cell(const char *p, size_t left, menu_cell *cell);
+
+/* How search_cell folds an ASCII character c, for the fast paths of its
+ * callers too: A-Z to a-z, the rest as it is. */
+#define MENU_FOLD_ASCII(c) ((c) >= 'A' && (c) <= 'Z' ? (c) + ('a' - 'A') : (c))
+
+/* The folded value of the character at p as search_cell reads it, its
+ * byte count stored in *used. */
 wint_t search_fold(const char *p, size_t left, size_t *used);
+
+/* The base letter of a Latin letter with accents (U+00C0-U+024F,
+ * U+1E00-U+1EFF) whose decomposition is an ASCII letter and combining
+ * marks, or that has a stroke (ø, đ, ł, ħ, ŧ): "é" gives "e", "Ł" "L";
+ * any other character is given back as it is. */
+wint_t search_strip(wint_t c);
+
+/* The precomposed Latin letter (U+00C0-U+024F, U+1E00-U+1EFF) of letter
+ * and the combining mark after it, or 0 when they have none. */
+wint_t search_compose(wint_t letter, wint_t mark);
 
 /* ---- screen and cursor routines the modules rely on ---- */
 

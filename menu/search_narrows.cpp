@@ -10,7 +10,8 @@ bool blank(char c)
 /* The bytes that mean something in a query, in some place or other. */
 bool special(char c)
 {
-	return blank(c) || c == '\\' || c == '^' || c == '!' || c == '$';
+	return blank(c) || c == '\\' || c == '^' || c == '!' || c == '$' ||
+	       c == '\'' || c == '|';
 }
 
 }
@@ -18,6 +19,7 @@ bool special(char c)
 int search_narrows(const char *query, size_t length, char c)
 {
 	size_t start = 0;
+	size_t before = 0;
 	bool escaped = false;
 
 	/* A byte that may continue a character changes the character
@@ -31,14 +33,24 @@ int search_narrows(const char *query, size_t length, char c)
 			escaped = false;
 		else if (query[i] == '\\')
 			escaped = true;
-		else if (blank(query[i]))
+		else if (blank(query[i])) {
+			if (i > start)
+				before = start;
 			start = i + 1;
+		}
 	}
 	/* A byte after a backslash, after a "$" that ties the term to the
 	 * end, or in a term turned round may show more words; after a "^"
 	 * alone, the "^" changes from text to a tie. */
-	if (escaped || start == length)
-		return escaped ? 0 : 1;
+	if (escaped)
+		return 0;
+	/* A new term narrows, unless a "|" before it joins it to the term
+	 * before, which then shows more words. */
+	if (start == length)
+		return !(start >= before + 2 && query[before] == '|' &&
+			 blank(query[before + 1]));
+	if (length - start == 1 && query[start] == '\'')
+		return 0;
 	if (query[start] == '!' || query[length - 1] == '$')
 		return 0;
 	if (length - start == 1 && query[start] == '^')

@@ -1,4 +1,5 @@
 #include <errno.h>
+#include <stdlib.h>
 #include <string.h>
 #include <termcap.h>
 #include <unistd.h>
@@ -14,6 +15,64 @@ bool underline;
 bool standout;
 int move_safe = -1;
 int last_row;
+
+/* The match rendition: what starts and ends it (NULL: none), and
+ * whether its end ends the marks too (sgr0), which then start again. */
+bool match_loaded;
+char match_start[64];
+const char *match_end;
+bool match_ends_all;
+bool matching;
+
+void load_match(void)
+{
+	const char *no_color = getenv("NO_COLOR");
+	char *af = tgetstr("AF", NULL);
+	char *op = tgetstr("op", NULL);
+	char *md = tgetstr("md", NULL);
+	char *me = tgetstr("me", NULL);
+	const char *start = NULL;
+
+	match_loaded = true;
+	if (no_color && *no_color)
+		return;
+	/* Red, as a colour of its own, where the terminal has one. */
+	if (tgetnum("Co") >= 8 && af && op) {
+		start = tgoto(af, 0, 1);
+		match_end = op;
+	} else if (md && me) {
+		start = md;
+		match_end = me;
+		match_ends_all = true;
+	}
+	if (!start || strlen(start) >= sizeof match_start) {
+		match_end = NULL;
+		return;
+	}
+	memcpy(match_start, start, strlen(start) + 1);
+}
+
+/* Starts (1) or ends (0) the match rendition: put_marked's emphasis. */
+void frame_match(int on)
+{
+	if (!match_loaded)
+		load_match();
+	if (!match_end || on == (int)matching)
+		return;
+	matching = on;
+	if (on) {
+		frame_cap(match_start);
+		return;
+	}
+	frame_cap(match_end);
+	if (match_ends_all) {
+		bool under = underline;
+		bool stand = standout;
+
+		underline = standout = false;
+		frame_marks(under, stand);
+	}
+}
 
 /* Writes what is gathered, all of it unless the terminal fails. */
 void write_out(void)
@@ -117,6 +176,12 @@ void frame_marks(int under, int stand)
 int frame_word(const char *text, int columns)
 {
 	return put_word(text, columns, frame_byte);
+}
+
+int frame_word_marked(const char *text, int columns, const menu_mark *marks,
+		      int count)
+{
+	return put_marked(text, columns, marks, count, frame_byte, frame_match);
 }
 
 void frame_flush(void)

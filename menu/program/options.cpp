@@ -8,7 +8,8 @@
 #include "program.h"
 
 menu_options gl_options = {' ', "\n", 0, '\n', 0, NULL, NULL, NULL,
-			   NULL, NULL, NULL, 0, 0, 0, 0, 0, 0, 0, 0};
+			   NULL, NULL, NULL, 0, 0, 0, 0, 0, 0, 0, 0,
+			   0, 0, 0, 0};
 
 /* A number as text, for the messages that tell a limit. */
 #define TEXT_OF(n) NUMBER_TEXT(n)
@@ -36,8 +37,13 @@ const char usage_text[] =
 	"                             the cursor, and nothing is selected\n"
 	"  -q, --query=TEXT           start with TEXT as the search\n"
 	"  -f, --filter=TEXT          no terminal: write the words that the search\n"
-	"                             TEXT shows, in their order (status 1 when\n"
-	"                             none)\n"
+	"                             TEXT shows, best first (status 1 when none)\n"
+	"  -e, --exact                plain search terms are exact substrings, and\n"
+	"                             'term is fuzzy (the former matching)\n"
+	"      --literal              accents match only themselves (by default\n"
+	"                             a plain letter matches it accented too)\n"
+	"      --no-sort              the words a search shows stay in input order\n"
+	"      --tac                  reverse the input order\n"
 	"      --header=TEXT          show TEXT on the top row, above the words\n"
 	"      --header-lines=N       the first N words of the input are a header,\n"
 	"                             shown above the others, never picked,\n"
@@ -98,9 +104,11 @@ const char usage_text[] =
 	"  Ctrl-C                     end without writing, status 130\n"
 	"  Ctrl-Z                     stop the menu; fg takes it up again\n"
 	"\n"
-	"Search: the words shown match every blank-separated term; ^term at the\n"
-	"start of the word, term$ at its end, !term excludes; \"\\ \" is a blank\n"
-	"in a term; case is folded as the locale folds it.\n"
+	"Search: the words shown match every blank-separated term, best first; a\n"
+	"term's characters in order, anything between them (fuzzy); 'term a\n"
+	"substring, ^term at the start of the word, term$ at its end, !term\n"
+	"excludes; a | b either; \"\\ \" is a blank in a term. A term without an\n"
+	"uppercase letter matches any case; accents match their letter.\n"
 	"\n"
 	"Exit status:\n"
 	"  0    Enter, Escape (unless -c says otherwise), --help, --version\n"
@@ -146,6 +154,12 @@ bool height_of(const char *s)
 
 }
 
+int search_flags(void)
+{
+	return (gl_options.exact ? MENU_SEARCH_EXACT : 0) |
+	       (gl_options.literal ? MENU_SEARCH_LITERAL : 0);
+}
+
 void usage(int fd)
 {
 	put_text(fd, usage_text);
@@ -154,7 +168,7 @@ void usage(int fd)
 namespace {
 
 /* The short options, with a ':' after those that take a value. */
-#define SHORT_OPTIONS "n0sq:f:c:d:"
+#define SHORT_OPTIONS "n0seq:f:c:d:"
 
 /* Tells of the option that getopt_long refused (the last argument it
  * read is arg), named as it was typed. */
@@ -207,7 +221,10 @@ enum {
 	PRINT_QUERY,
 	ENTER_PICKS,
 	HEIGHT,
-	NO_MOUSE
+	NO_MOUSE,
+	LITERAL,
+	NO_SORT,
+	TAC
 };
 
 /* Acts on the option c that getopt_long gave; returns 0 to go on, or
@@ -233,6 +250,18 @@ int take_option(int c, char **argv)
 		return 0;
 	case 's':
 		gl_options.single = 1;
+		return 0;
+	case 'e':
+		gl_options.exact = 1;
+		return 0;
+	case LITERAL:
+		gl_options.literal = 1;
+		return 0;
+	case NO_SORT:
+		gl_options.no_sort = 1;
+		return 0;
+	case TAC:
+		gl_options.tac = 1;
 		return 0;
 	case 'q':
 		if (my_strlen(optarg) > MENU_SEARCH_MAX)
@@ -327,6 +356,10 @@ int parse_options(int argc, char **argv)
 		{"single", no_argument, NULL, 's'},
 		{"query", required_argument, NULL, 'q'},
 		{"filter", required_argument, NULL, 'f'},
+		{"exact", no_argument, NULL, 'e'},
+		{"literal", no_argument, NULL, LITERAL},
+		{"no-sort", no_argument, NULL, NO_SORT},
+		{"tac", no_argument, NULL, TAC},
 		{"header", required_argument, NULL, HEADER},
 		{"header-lines", required_argument, NULL, HEADER_LINES},
 		{"delimiter", required_argument, NULL, 'd'},

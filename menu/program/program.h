@@ -65,6 +65,13 @@ typedef struct menu_options {
 	int height_percent;
 	/* --no-mouse: no mouse reporting, even where the terminal has it. */
 	int no_mouse;
+	/* -e: plain terms are exact; --literal: accents match only
+	 * themselves; --no-sort: the words a search shows stay in input
+	 * order; --tac: the input order is reversed. */
+	int exact;
+	int literal;
+	int no_sort;
+	int tac;
 } menu_options;
 
 extern menu_options gl_options;
@@ -80,9 +87,13 @@ int parse_options(int argc, char **argv);
 /* Writes the whole usage on descriptor fd. */
 void usage(int fd);
 
+/* The flags of search_compile_as that the options ask for. */
+int search_flags(void);
+
 /* Reads all the words, then writes every one that the search
- * gl_options.filter shows (with -s the first of them alone) as the picked
- * words are written, and ends the process as finish(1) does. Returns
+ * gl_options.filter shows, best first as the menu ranks them (with -s
+ * the first of them alone), as the picked words are written, and ends
+ * the process as finish(1) does. Returns
  * only when no word is shown (nothing written), 1; or when reading or
  * memory fails, 1 with a message. */
 int run_filter(void);
@@ -291,6 +302,13 @@ void frame_marks(int under, int stand);
  * returns the columns it takes. */
 int frame_word(const char *text, int columns);
 
+/* Adds text as put_marked draws it, the matched characters at marks
+ * (count of them) in the match rendition: a colour where the terminal
+ * has colours, else bold, and none where it has neither or NO_COLOR is
+ * set. */
+int frame_word_marked(const char *text, int columns, const menu_mark *marks,
+		      int count);
+
 /* Ends the marks and writes all that is gathered. */
 void frame_flush(void);
 
@@ -300,8 +318,9 @@ int frame_row(void);
 /* ---- the scrolling view ---- */
 
 /* What the screen shows. The words shown are shown[0] to shown[nshown - 1],
- * indices of elements in increasing order, or every element when shown is
- * NULL (nshown is then gl_env.count). pos is the cursor's place among
+ * indices of elements in the order of their keys (rank_show), or every
+ * element in the input's order (reversed with --tac) when shown is NULL
+ * (nshown is then gl_env.count). pos is the cursor's place among
  * them; gl_env.cursor stays the cursor's element. The words stand in
  * columns of rows words each, in order; column left is the first on the
  * screen. status is 1 when the window's bottom row is the status row
@@ -333,6 +352,49 @@ extern menu_view gl_view;
 /* The element at place p of the shown words (0 <= p < nshown). */
 int view_at(int p);
 
+/* The place of element i among the shown words, or -1 when it is not
+ * shown. */
+int view_find(int i);
+
+/* ---- the order of the shown words (view_rank.cpp) ---- */
+
+/* The one place that orders the shown words. A word that a search shows
+ * gets a key: its score, its length and its place in the input (the
+ * element's index, or the reverse with --tac); the keys sort best first,
+ * ties to the shorter word, then to the input's order, or in the input's
+ * order alone with --no-sort. */
+typedef unsigned long long menu_rank;
+
+/* The key of element i, which the search in force scored score. */
+menu_rank rank_key(int i, int score);
+
+/* The element of a key. */
+int rank_element(menu_rank key);
+
+/* Sorts the n keys (best first, unless --no-sort keeps them as they
+ * are, which must then be in the input's order). */
+void rank_sort(menu_rank *keys, int n);
+
+/* Whether the shown words are ranked: a search is in force and
+ * --no-sort is not given. */
+int rank_on(void);
+
+/* The shown words' keys, in their order, while a search is in force
+ * (NULL otherwise): more words are merged into them. */
+extern menu_rank *gl_ranks;
+
+/* Makes the shown words those of the n keys at keys (from malloc, taken
+ * over), in their order once sorted. Returns 0; -1 when memory runs out,
+ * with the shown words as they were. */
+int rank_show(menu_rank *keys, int n);
+
+/* Merges the words of the n keys at keys (from malloc, taken over) into
+ * the shown words, each in its place by its key. */
+void rank_more(menu_rank *keys, int n);
+
+/* Shows every word, in the input's order: no search. */
+void rank_clear(void);
+
 /* ---- its layout (view_layout.cpp) ---- */
 
 /* How many columns the shown words take, rows of them each. */
@@ -355,9 +417,10 @@ void view_lay_out(void);
 /* Reads the window size, lays the view out for it and draws it all. */
 void view_show(void);
 
-/* Lays the view out again after the shown words changed: the cursor stays
- * on its element when that is shown and goes to the first shown word
- * otherwise; then draws it all. */
+/* Lays the view out again after the shown words changed: ranked, the
+ * cursor goes to the first shown word, the best; otherwise it stays on
+ * its element when that is shown and goes to the first shown word when
+ * it is not; then draws it all. */
 void view_refilter(void);
 
 /* ---- its drawing (view_draw.cpp) ---- */
@@ -471,11 +534,11 @@ void search_start(const char *query);
 void search_typing(void);
 
 /* Adds the byte c to the search text (a character that would not fit
- * whole in MENU_SEARCH_MAX bytes is dropped, NUL too) and filters
- * again; search_back takes back the last character (with the bytes that
- * continue it, in a multibyte locale); search_empty clears the text.
- * Each returns 1 when the search text changed (the shown words may
- * have), else 0. */
+ * whole in MENU_SEARCH_MAX bytes is dropped, NUL too); search_back
+ * takes back the last character (with the bytes that continue it, in a
+ * multibyte locale); search_empty clears the text. Each returns 1 when
+ * the search text changed, else 0; the shown words follow it at
+ * search_apply. */
 int search_add(char c);
 int search_back(void);
 int search_empty(void);
@@ -485,8 +548,24 @@ int search_empty(void);
  * up to the blank before them. Returns as search_add. */
 int search_delete_word(void);
 
-/* Whether the search in force shows text (search_match). */
-int search_holds(const char *text);
+/* The score of element i under search (search_score of the text the
+ * search looks at, search_text): -1 when it does not show it. search
+ * must not be NULL. */
+int search_score_of(const menu_search *search, int i);
+
+/* The score of element i under the search in force, as search_score_of. */
+int search_holds(int i);
+
+/* The matched characters of the text the search looks at for element i
+ * (search_text) under the search in force (search_marks). */
+int search_marks_of(int i, menu_mark *marks, int most);
+
+/* Brings the shown words up to the search typed: a search that keys
+ * have changed runs now; with may_wait it gives way (to run again once
+ * they are taken) when a key comes in before it ends. Returns 1 when it
+ * ran to its end (the shown words may have changed); 0 when they were
+ * those of the search typed already, or it gave way, nothing changed. */
+int search_apply(int may_wait);
 
 /* Draws the search line at the start of the bottom row, in at most
  * columns columns; returns the column after it. */
@@ -503,9 +582,18 @@ void view_search_open(const char *key);
  * view with every word shown. */
 void view_search_clear(void);
 
+/* Whether the key k changes the search text on the search line, so that
+ * the search may wait for the keys after it. */
+int view_search_edits(enum menu_key k);
+
+/* Brings the shown words up to the search typed (search_apply) and,
+ * when they changed, draws the view. Returns 1 when it drew. */
+int view_search_settle(int may_wait);
+
 /* Acts on one key on the search line (view_any_key has had its turn):
  * bytes extend the search, Backspace takes back the last character,
- * Ctrl-U clears the search and Ctrl-W deletes its last word, Enter and
+ * Ctrl-U clears the search and Ctrl-W deletes its last word (the shown
+ * words follow at view_search_settle), Enter and
  * the moving keys close the line and keep the search (a
  * moving key moves as well; with -s or --enter-picks, Enter acts as in
  * the list as well), Escape clears the search and closes the line. */

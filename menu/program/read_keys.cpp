@@ -122,6 +122,10 @@ void act(const char *key, int length)
 	if (k == KEY_NONE && mouse_report(key, length))
 		return;
 
+	/* A key that acts on the shown words finds those of the search
+	 * typed. */
+	if (!view_search_edits(k))
+		view_search_settle(0);
 	if (view_any_key(k))
 		return;
 	if (gl_view.editing)
@@ -243,6 +247,9 @@ void read_keys(void)
 		ssize_t n;
 		int kept;
 
+		/* The search typed runs between the keys; a key that comes
+		 * in meanwhile is taken first, and the newest search wins. */
+		view_search_settle(1);
 		draw_again();
 		/* Keys that came in while the terminal told where its
 		 * cursor is. */

@@ -1,35 +1,57 @@
+#include <stdlib.h>
 #include <string.h>
 #include "program.h"
 
 int run_filter(void)
 {
 	menu_search search;
-	int shown = 0;
+	menu_rank *keys;
+	menu_element *shown;
+	int count;
+	int n = 0;
 
 	while (gl_input >= 0)
 		if (take_more_words() < 0) {
 			fail_words();
 			return 1;
 		}
-	if (search_compile(&search, gl_options.filter,
-			   strlen(gl_options.filter)) < 0) {
+	count = gl_env.count;
+	keys = (menu_rank *)malloc(sizeof *keys * (size_t)count);
+	shown = (menu_element *)malloc(sizeof *shown * (size_t)count);
+	if (!keys || !shown ||
+	    search_compile_as(&search, gl_options.filter,
+			      strlen(gl_options.filter), search_flags()) < 0) {
+		free(keys);
+		free(shown);
 		put_text(2, "menu: out of memory\n");
 		return 1;
 	}
-	/* The words the filter shows are picked, as if selected in the
-	 * menu, so that they are written as a choice is; with -s the first
-	 * is the one under the cursor. */
-	for (int i = 0; i < gl_env.count; i++) {
-		menu_element *e = &gl_env.elements[i];
-		const char *text = search_text(i);
+	/* In the input's order, so that the order needs no sort with
+	 * --no-sort. */
+	for (int k = 0; k < count; k++) {
+		int i = gl_options.tac ? count - 1 - k : k;
+		int score = search_score_of(&search, i);
 
-		e->selected = (!gl_options.single || shown == 0) &&
-			      search_match(&search, text, strlen(text));
-		shown += e->selected;
+		if (score >= 0)
+			keys[n++] = rank_key(i, score);
 	}
 	search_free(&search);
-	if (shown == 0)
+	if (n == 0) {
+		free(keys);
+		free(shown);
 		return 1;
+	}
+	rank_sort(keys, n);
+	/* The words shown, in their order, become the elements, picked as
+	 * if selected in the menu, so that they are written as a choice
+	 * is; with -s the first is the one under the cursor. */
+	for (int k = 0; k < n; k++) {
+		shown[k] = gl_env.elements[rank_element(keys[k])];
+		shown[k].selected = !gl_options.single || k == 0;
+	}
+	free(keys);
+	gl_env.elements = shown;
+	gl_env.count = n;
 	finish(1);
 	return 0;
 }

@@ -1,3 +1,4 @@
+#include <poll.h>
 #include <stdlib.h>
 #include <string.h>
 #include <termcap.h>
@@ -14,40 +15,110 @@ menu_search compiled;
  * part of a character. */
 int dropping;
 
-/* Sets the shown words by the search text. Narrowing looks only at the
- * words shown already: a word that the shorter search hides, the longer
- * one hides too. */
-void filter(bool narrowing)
+/* The search text that the shown words are those of. */
+char applied[MENU_SEARCH_MAX + 1];
+int applied_length;
+
+/* Set when memory ran out: the shown words are not those of the search
+ * applied, which then narrows nothing. */
+bool stale;
+
+bool applied_is_typed(void)
 {
+	return applied_length == gl_view.search_length &&
+	       !memcmp(applied, gl_view.search, (size_t)applied_length);
+}
+
+/* Whether the search typed is the one the shown words are of with bytes
+ * after it that each narrow it: then a word that the shorter search
+ * hides, the longer one hides too, and only the words shown need a look. */
+bool narrows_applied(void)
+{
+	if (!gl_view.shown || stale || gl_view.search_length < applied_length ||
+	    memcmp(applied, gl_view.search, (size_t)applied_length))
+		return false;
+	for (int k = applied_length; k < gl_view.search_length; k++)
+		if (!search_narrows(gl_view.search, (size_t)k, gl_view.search[k]))
+			return false;
+	return true;
+}
+
+/* The shown words are those of the search typed. */
+bool applied_now(void)
+{
+	memcpy(applied, gl_view.search, (size_t)gl_view.search_length);
+	applied_length = gl_view.search_length;
+	stale = false;
+	return true;
+}
+
+/* The search typed is taken as done, so that it is not tried again at
+ * every key; the words shown stay as they were, and no search narrows
+ * them. */
+bool out_of_memory(void)
+{
+	applied_now();
+	stale = true;
+	return true;
+}
+
+bool key_waiting(void)
+{
+	struct pollfd in = {0, POLLIN, 0};
+
+	return poll(&in, 1, 0) > 0;
+}
+
+/* Sets the shown words by the search text. With may_wait, a key that
+ * comes in before the end stops it: false, and nothing has changed. */
+bool filter(bool may_wait)
+{
+	/* How many words are searched between two looks for a key. */
+	const int between_looks = 4096;
 	menu_search next;
-	int from = narrowing && gl_view.shown ? gl_view.nshown : gl_env.count;
-	int *shown;
+	bool narrowing = narrows_applied();
+	int from = narrowing ? gl_view.nshown : gl_env.count;
+	menu_rank *keys;
 	int n = 0;
 
-	/* Out of memory, the filter stays as it was: wider, not wrong. */
-	if (search_compile(&next, gl_view.search,
-			   (size_t)gl_view.search_length) < 0)
-		return;
+	/* Out of memory, the shown words stay those of the search before
+	 * (the search line shows what was typed), and none narrows them. */
+	if (search_compile_as(&next, gl_view.search,
+			      (size_t)gl_view.search_length, search_flags()) < 0)
+		return out_of_memory();
+	if (next.count == 0) {
+		search_free(&compiled);
+		compiled = next;
+		rank_clear();
+		return applied_now();
+	}
+	keys = (menu_rank *)malloc(sizeof *keys * (size_t)(from > 0 ? from : 1));
+	if (!keys) {
+		search_free(&next);
+		return out_of_memory();
+	}
+	for (int k = 0; k < from; k++) {
+		int i = narrowing ? view_at(k)
+				  : gl_options.tac ? gl_env.count - 1 - k : k;
+		int score;
+
+		if (may_wait && k % between_looks == between_looks - 1 &&
+		    key_waiting()) {
+			free(keys);
+			search_free(&next);
+			return false;
+		}
+		score = search_score_of(&next, i);
+		if (score >= 0)
+			keys[n++] = rank_key(i, score);
+	}
+	if (rank_show(keys, n) < 0) {
+		search_free(&next);
+		return out_of_memory();
+	}
 	search_free(&compiled);
 	compiled = next;
-	if (compiled.count == 0) {
-		free(gl_view.shown);
-		gl_view.shown = NULL;
-		gl_view.nshown = gl_env.count;
-		return;
-	}
-	shown = (int *)malloc(sizeof *shown * (size_t)(from > 0 ? from : 1));
-	if (!shown)
-		return;
-	for (int k = 0; k < from; k++) {
-		int i = narrowing && gl_view.shown ? gl_view.shown[k] : k;
-
-		if (search_holds(search_text(i)))
-			shown[n++] = i;
-	}
-	free(gl_view.shown);
-	gl_view.shown = shown;
-	gl_view.nshown = n;
+	return applied_now();
 }
 
 /* Takes back the last character: in a multibyte locale, the bytes that
@@ -80,7 +151,6 @@ int char_bytes(unsigned char c)
 int search_add(char c)
 {
 	unsigned char b = (unsigned char)c;
-	bool narrows;
 
 	if (dropping > 0 && (b & 0xc0) == 0x80 && MB_CUR_MAX > 1) {
 		dropping--;
@@ -94,16 +164,35 @@ int search_add(char c)
 		dropping = char_bytes(b) - 1;
 		return 0;
 	}
-	narrows = search_narrows(gl_view.search, (size_t)gl_view.search_length, c);
 	gl_view.search[gl_view.search_length++] = c;
 	gl_view.search[gl_view.search_length] = '\0';
-	filter(narrows);
 	return 1;
 }
 
-int search_holds(const char *text)
+int search_score_of(const menu_search *search, int i)
 {
-	return search_match(&compiled, text, strlen(text));
+	const menu_element *e = &gl_env.elements[i];
+	const char *text = search_text(i);
+
+	return search_score(search, text,
+			    text == e->text ? (size_t)e->length : strlen(text));
+}
+
+int search_holds(int i)
+{
+	return search_score_of(&compiled, i);
+}
+
+int search_marks_of(int i, menu_mark *marks, int most)
+{
+	const char *text = search_text(i);
+
+	return search_marks(&compiled, text, strlen(text), marks, most);
+}
+
+int search_apply(int may_wait)
+{
+	return !applied_is_typed() && filter(may_wait);
 }
 
 int search_opens(unsigned char c)
@@ -113,11 +202,17 @@ int search_opens(unsigned char c)
 
 void search_start(const char *query)
 {
-	if (!query)
-		return;
-	gl_view.search_length = (int)strlen(query);
-	memcpy(gl_view.search, query, (size_t)gl_view.search_length + 1);
-	filter(false);
+	if (query) {
+		gl_view.search_length = (int)strlen(query);
+		memcpy(gl_view.search, query, (size_t)gl_view.search_length + 1);
+		filter(false);
+	}
+	/* The cursor starts on the first word shown: the best one. */
+	if (!gl_view.shown)
+		gl_view.nshown = gl_env.count;
+	gl_view.pos = 0;
+	if (gl_view.nshown > 0)
+		gl_env.cursor = view_at(0);
 }
 
 void search_typing(void)
@@ -132,7 +227,6 @@ int search_empty(void)
 		return 0;
 	gl_view.search_length = 0;
 	gl_view.search[0] = '\0';
-	filter(false);
 	return 1;
 }
 
@@ -142,7 +236,6 @@ int search_back(void)
 	if (gl_view.search_length == 0)
 		return 0;
 	take_back();
-	filter(false);
 	return 1;
 }
 
@@ -159,7 +252,6 @@ int search_delete_word(void)
 		return 0;
 	gl_view.search_length = n;
 	gl_view.search[n] = '\0';
-	filter(false);
 	return 1;
 }
 

@@ -89,10 +89,17 @@ void draw_columns(void)
 void view_draw_element(int i, bool cursor)
 {
 	menu_element *e = &gl_env.elements[i];
+	menu_mark marks[MENU_SEARCH_MAX];
+	/* Where the search matched, for a search in force; only where the
+	 * text searched is the text drawn (no --nth or --with-nth), as the
+	 * places of a match in one are none of the other's. */
+	int count = gl_view.shown && search_text(i) == shown_text(i)
+			    ? search_marks_of(i, marks, MENU_SEARCH_MAX)
+			    : 0;
 
 	frame_goto(e->x, e->y);
 	frame_marks(cursor, e->selected);
-	frame_word(shown_text(i), gl_view.cols - 1 - e->x);
+	frame_word_marked(shown_text(i), gl_view.cols - 1 - e->x, marks, count);
 }
 
 void view_go_to(int x, int y)

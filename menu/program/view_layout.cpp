@@ -75,7 +75,20 @@ void fill_screen(void)
 
 int view_at(int p)
 {
-	return gl_view.shown ? gl_view.shown[p] : p;
+	if (gl_view.shown)
+		return gl_view.shown[p];
+	return gl_options.tac ? gl_env.count - 1 - p : p;
+}
+
+int view_find(int i)
+{
+	if (!gl_view.shown)
+		return i >= gl_view.nshown ? -1
+		       : gl_options.tac ? gl_view.nshown - 1 - i : i;
+	for (int p = 0; p < gl_view.nshown; p++)
+		if (gl_view.shown[p] == i)
+			return p;
+	return -1;
 }
 
 int view_columns(void)
@@ -161,21 +174,11 @@ void view_show(void)
 
 void view_refilter(void)
 {
-	int lo = 0;
-	int hi = gl_view.nshown;
+	int p = view_find(gl_env.cursor);
 
-	/* The shown words are in element order: a binary search finds the
-	 * cursor's element among them. */
-	while (lo < hi) {
-		int mid = lo + (hi - lo) / 2;
-
-		if (view_at(mid) < gl_env.cursor)
-			lo = mid + 1;
-		else
-			hi = mid;
-	}
-	if (lo < gl_view.nshown && view_at(lo) == gl_env.cursor) {
-		gl_view.pos = lo;
+	/* Ranked, the cursor starts on the best word. */
+	if (p >= 0 && !rank_on()) {
+		gl_view.pos = p;
 	} else {
 		gl_view.pos = 0;
 		if (gl_view.nshown > 0)

@@ -8,25 +8,39 @@ namespace {
 const long long count_every_ms = 100;
 
 /* The elements from index from on that the search shows join the shown
- * words. */
+ * words, each in its place. The cursor keeps its word, or, on the first
+ * place, the first place. */
 void add_shown(int from)
 {
-	int *more;
+	int first = gl_view.pos == 0;
+	menu_rank *keys;
+	int n = 0;
 
 	if (!gl_view.shown) {
 		gl_view.nshown = gl_env.count;
-		return;
+	} else {
+		keys = (menu_rank *)malloc(sizeof *keys *
+					   (size_t)(gl_env.count - from + 1));
+		/* Out of memory, the new words stay off the filter's list. */
+		if (!keys)
+			return;
+		/* In the input's order, as rank_more takes them with
+		 * --no-sort. */
+		for (int k = 0; k < gl_env.count - from; k++) {
+			int i = gl_options.tac ? gl_env.count - 1 - k : from + k;
+			int score = search_holds(i);
+
+			if (score >= 0)
+				keys[n++] = rank_key(i, score);
+		}
+		rank_more(keys, n);
 	}
-	more = (int *)realloc(gl_view.shown,
-			      sizeof *more *
-				      (size_t)(gl_view.nshown + gl_env.count - from + 1));
-	/* Out of memory, the new words stay off the filter's list. */
-	if (!more)
+	if (gl_view.nshown == 0)
 		return;
-	gl_view.shown = more;
-	for (int i = from; i < gl_env.count; i++)
-		if (search_holds(search_text(i)))
-			more[gl_view.nshown++] = i;
+	gl_view.pos = first ? 0 : view_find(gl_env.cursor);
+	if (gl_view.pos < 0)
+		gl_view.pos = 0;
+	gl_env.cursor = view_at(gl_view.pos);
 }
 
 }
@@ -51,6 +65,12 @@ void view_more(int from)
 		return;
 	if (before == 0) {
 		view_refilter();
+		return;
+	}
+	/* Ranked or reversed, new words may take any place, those on the
+	 * screen too. */
+	if (rank_on() || gl_options.tac) {
+		view_show();
 		return;
 	}
 	/* New words on the screen: in a window they all fit, or in the last

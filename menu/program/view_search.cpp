@@ -14,17 +14,34 @@ void view_search_open(const char *key)
 {
 	gl_view.editing = 1;
 	search_typing();
-	if (key && search_add(key[0]))
-		view_refilter();
-	else
-		view_show();
+	if (key)
+		search_add(key[0]);
+	/* The search line shows at once; the words once searched. */
+	view_show();
 }
 
 void view_search_clear(void)
 {
 	close_line();
 	search_empty();
+	search_apply(0);
 	view_refilter();
+}
+
+int view_search_edits(enum menu_key k)
+{
+	return gl_view.editing &&
+	       (k == KEY_BYTE || k == KEY_SPACE || k == KEY_SEARCH ||
+		k == KEY_BACKSPACE || k == KEY_CLEAR_LINE ||
+		k == KEY_DELETE_WORD || k == KEY_NONE);
+}
+
+int view_search_settle(int may_wait)
+{
+	if (!search_apply(may_wait))
+		return 0;
+	view_refilter();
+	return 1;
 }
 
 void view_search_key(enum menu_key k, const char *key)
@@ -53,23 +70,21 @@ void view_search_key(enum menu_key k, const char *key)
 	case KEY_ESCAPE:
 		view_search_clear();
 		return;
+	/* The text changes at once; the shown words follow it when the
+	 * keys typed are taken (view_search_settle). */
 	case KEY_BACKSPACE:
-		if (search_back())
-			view_refilter();
+		search_back();
 		return;
 	case KEY_CLEAR_LINE:
-		if (search_empty())
-			view_refilter();
+		search_empty();
 		return;
 	case KEY_DELETE_WORD:
-		if (search_delete_word())
-			view_refilter();
+		search_delete_word();
 		return;
 	case KEY_NONE:
 		return;
 	default:
 		break;
 	}
-	if (search_add(key[0]))
-		view_refilter();
+	search_add(key[0]);
 }

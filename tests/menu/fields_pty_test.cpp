@@ -47,11 +47,12 @@ TEST_F(MenuFields, TheSearchLooksAtTheFieldsOfTheList)
 		{{"--header-lines=1", "--nth=2", "-f", "y"}, listing, l2},
 		{{"--header-lines=3", "-f", "x"}, listing + std::string("x4\n"),
 		 "x4\n"},
-		// A delimiter: the texts between, joined by it.
+		// A delimiter: the texts between, joined by it. The fields
+		// matching alike, the shorter line comes first.
 		{{"-d:", "--nth=2", "-f", "^b$"}, "a:b:c\n::c\na:b\n",
-		 "a:b:c\na:b\n"},
+		 "a:b\na:b:c\n"},
 		{{"-d:", "--nth=3", "-f", "c"}, "a:b:c\n::c\na:b\n",
-		 "a:b:c\n::c\n"},
+		 "::c\na:b:c\n"},
 		{{"-d:", "--nth=1,3", "-f", "^a:c$"}, "a:b:c\n::c\na:b\n",
 		 "a:b:c\n"},
 		{{"--delimiter=:", "--nth=1..2", "-f", "^:$"}, "a:b:c\n::c\na:b\n",
@@ -138,9 +139,12 @@ TEST_F(MenuFields, HeaderLinesAndShownFieldsWriteTheWholeLine)
 		return t.text_at(0, 5) == "/o" && t.text_at(76, 5) == "1/3" &&
 		       t.text_at(0, 1) == " USER COMMAND";
 	}));
+	// "ob" is fuzzy: " root bash" holds an o, then a b, too; "bob"
+	// holds them together and is the best, first and under the cursor.
 	ASSERT_NO_FATAL_FAILURE(type_until("b", [](const toy_terminal &t) {
-		return t.text_at(0, 5) == "/ob" && t.text_at(76, 5) == "1/1" &&
-		       word_is(t, 0, 2, " bob  vim", true);
+		return t.text_at(0, 5) == "/ob" && t.text_at(76, 5) == "1/2" &&
+		       word_is(t, 0, 2, " bob  vim", true) &&
+		       word_is(t, 0, 3, " root bash", false);
 	}));
 	ASSERT_EQ(write(master, "\r \r", 3), 3);
 	finish();

@@ -19,9 +19,13 @@
 //     words in as many rows (--height=100% in a 300x100 pty against a
 //     300x100 screen, --height=50 against a 300x50 screen), CPU time and
 //     bytes a PageDown.
+//  8. A search on 1,000,000 paths from a fixed-seed generator: a query
+//     typed a key at a time, from the last of its four keys to the
+//     settled screen, and the four typed at once; peak memory; beside
+//     fzf on the same paths in the same kind of pty.
 //
-// usage: bench_menu [LINES]   (1000000 by default); BENCH_MENU_ONLY=46
-// runs parts 4 and 6 alone.
+// usage: bench_menu [LINES] [QUERY]   (1000000 lines and "srmn" by
+// default); BENCH_MENU_ONLY=46 runs parts 4 and 6 alone.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -695,6 +699,199 @@ void inline_pages()
 	}
 }
 
+// Paths of 3 to 6 parts from word lists, by a generator with a fixed
+// seed: the same million paths on every run and every machine.
+std::string paths(int count)
+{
+	static const char *const tops[] = {"src", "lib", "include", "tests",
+					   "docs", "tools", "build", "scripts",
+					   "vendor", "assets"};
+	static const char *const words[] = {
+		"core", "net", "util", "config", "parser", "render", "audio",
+		"video", "kernel", "driver", "menu", "server", "client",
+		"common", "platform", "widgets", "storage", "crypto", "json",
+		"http", "index", "search", "cache", "model", "views", "events",
+		"theme", "locale", "plugins", "shaders", "reader", "writer",
+		"main", "keys", "terminal", "layout", "string", "memory",
+		"thread", "signal"};
+	static const char *const exts[] = {".c", ".h", ".cpp", ".py", ".go",
+					   ".rs", ".md", ".txt", ".json", ".sh"};
+	unsigned long long state = 0x2545f4914f6cdd1dull;
+	auto next = [&state](unsigned n) {
+		state = state * 6364136223846793005ull + 1442695040888963407ull;
+		return (unsigned)(state >> 33) % n;
+	};
+	const unsigned nwords = sizeof words / sizeof *words;
+	std::string s;
+
+	for (int i = 0; i < count; i++) {
+		s += tops[next(10)];
+		for (unsigned d = next(4); d > 0; d--) {
+			s += '/';
+			s += words[next(nwords)];
+		}
+		s += '/';
+		s += words[next(nwords)];
+		s += next(2) ? '_' : '-';
+		s += words[next(nwords)];
+		s += std::to_string(next(100));
+		s += exts[next(10)];
+		s += '\n';
+	}
+	return s;
+}
+
+// How many lines argv writes for the input (a filter run).
+long count_matches(std::vector<std::string> argv, const std::string &input)
+{
+	std::string file = "/tmp/bench_menu_paths." + std::to_string(getpid());
+	FILE *f = fopen(file.c_str(), "w");
+	if (!f)
+		return -1;
+	fwrite(input.data(), 1, input.size(), f);
+	fclose(f);
+	std::string cmd;
+	for (auto &a : argv)
+		cmd += "'" + a + "' ";
+	cmd += "< " + file + " | wc -l";
+	FILE *p = popen(cmd.c_str(), "r");
+	long n = -1;
+	if (p && fscanf(p, "%ld", &n) != 1)
+		n = -1;
+	if (p)
+		pclose(p);
+	unlink(file.c_str());
+	return n;
+}
+
+struct search_times {
+	std::vector<double> key_ms; // each key to its settled screen
+	double burst_ms = -1;       // the whole query at once
+	long hwm = -1;
+};
+
+// Types query into a program on input, waiting after each key for the
+// text that its settled screen shows (shown(count of matches)); then, in
+// a fresh run, types it all at once.
+search_times type_query(std::vector<std::string> argv, const std::string &input,
+			const std::string &loaded, const std::string &query,
+			const std::vector<long> &counts,
+			std::string (*shown)(long))
+{
+	search_times t;
+	for (int run = 0; run < 2; run++) {
+		std::thread feeder;
+		child c = start(argv, input, 24, 80, "xterm", &feeder);
+		if (!wait_for(c, loaded)) {
+			printf("%s: the input is never all in\n", argv[0].c_str());
+			end(c, feeder);
+			return t;
+		}
+		drain(c, 300);
+		if (run == 0) {
+			for (size_t k = 0; k < query.size(); k++) {
+				size_t at = c.screen.size();
+				auto t0 = clock_type::now();
+				if (write(c.master, &query[k], 1) != 1 ||
+				    !wait_for(c, shown(counts[k]), at)) {
+					std::string tail = c.screen.substr(
+						c.screen.size() > 200 ? c.screen.size() - 200 : 0);
+					for (char &ch : tail)
+						if (ch == '\x1b')
+							ch = '~';
+					printf("%s: key %zu not settled: %s\n",
+					       argv[0].c_str(), k + 1, tail.c_str());
+					break;
+				}
+				t.key_ms.push_back(ms(clock_type::now() - t0).count());
+				drain(c, 200);
+			}
+			t.hwm = proc_field(c.pid, "status", "VmHWM:");
+		} else {
+			size_t at = c.screen.size();
+			auto t0 = clock_type::now();
+			if (write(c.master, query.data(), query.size()) ==
+				    (ssize_t)query.size() &&
+			    wait_for(c, shown(counts.back()), at))
+				t.burst_ms = ms(clock_type::now() - t0).count();
+		}
+		end(c, feeder);
+	}
+	return t;
+}
+
+std::string menu_shown(long n)
+{
+	return "1/" + std::to_string(n) + "\x1b";
+}
+
+long fzf_total;
+std::string fzf_shown(long n)
+{
+	return std::to_string(n) + "/" + std::to_string(fzf_total);
+}
+
+// 8. A four-key search on a million paths.
+void search_paths(int count, const std::string &query)
+{
+	const std::string input = paths(count);
+	std::vector<long> menu_counts, fzf_counts;
+	bool fzf = have_fzf();
+
+	for (size_t k = 1; k <= query.size(); k++) {
+		std::string q = query.substr(0, k);
+		menu_counts.push_back(count_matches({MENU_BIN, "-n", "-f", q}, input));
+		if (fzf)
+			fzf_counts.push_back(count_matches({"fzf", "-f", q}, input));
+	}
+	printf("search, %d paths (%.1f MiB, fixed seed), query \"%s\", 80x24; "
+	       "words shown after each key: menu",
+	       count, (double)input.size() / 1048576.0, query.c_str());
+	for (long n : menu_counts)
+		printf(" %ld", n);
+	if (fzf) {
+		printf(", fzf");
+		for (long n : fzf_counts)
+			printf(" %ld", n);
+	}
+	printf("\n");
+	char all[64];
+	snprintf(all, sizeof all, "1/%d", count);
+	search_times m = type_query({MENU_BIN}, input, all, query, menu_counts,
+				    menu_shown);
+	auto list = [](const std::vector<double> &v) {
+		std::string s;
+		char b[32];
+		for (double x : v) {
+			snprintf(b, sizeof b, "%s%.1f", s.empty() ? "" : " ", x);
+			s += b;
+		}
+		return s;
+	};
+	printf("  menu: key to settled screen, each key: %s ms; the last key "
+	       "%.1f ms; all four at once %.1f ms; peak memory %ld kB\n",
+	       list(m.key_ms).c_str(), m.key_ms.empty() ? -1 : m.key_ms.back(),
+	       m.burst_ms, m.hwm);
+	if (!fzf) {
+		printf("fzf: not installed, no comparison\n");
+		return;
+	}
+	fzf_total = count;
+	char loaded[64];
+	snprintf(loaded, sizeof loaded, "%d/%d", count, count);
+	search_times f = type_query({"fzf", "-m"}, input, loaded, query,
+				    fzf_counts, fzf_shown);
+	printf("  fzf -m: key to settled screen, each key: %s ms; the last key "
+	       "%.1f ms; all four at once %.1f ms; peak memory %ld kB\n",
+	       list(f.key_ms).c_str(), f.key_ms.empty() ? -1 : f.key_ms.back(),
+	       f.burst_ms, f.hwm);
+	if (!m.key_ms.empty() && !f.key_ms.empty())
+		printf("  menu / fzf: the last key %.2f; all at once %.2f; peak "
+		       "memory %.2f\n",
+		       m.key_ms.back() / f.key_ms.back(), m.burst_ms / f.burst_ms,
+		       (double)m.hwm / (double)f.hwm);
+}
+
 int main(int argc, char **argv)
 {
 	int count = argc > 1 ? atoi(argv[1]) : 1000000;
@@ -716,5 +913,7 @@ int main(int argc, char **argv)
 		yes_memory();
 	if (!only || strchr(only, '7'))
 		inline_pages();
+	if (!only || strchr(only, '8'))
+		search_paths(count, argc > 2 ? argv[2] : "srmn");
 	return 0;
 }

@@ -892,6 +892,15 @@ TEST_F(MenuPty, InputOfManyChunksIsReadWhole)
 // Six words in 24x80: they all fit, so the status row shows only with a
 // search; then the words stand in rows 0 to 22, the search line at the
 // start of row 23 and the position at its end.
+// The words after -e and --no-sort: exact terms in input order, the
+// matching that scripts keep with them, which these tests of the search
+// line's keys go by.
+std::vector<std::string> former_matching(std::vector<std::string> words)
+{
+	words.insert(words.begin(), {"-e", "--no-sort"});
+	return words;
+}
+
 TEST_F(MenuPty, SearchLineFiltersTheWords)
 {
 	using words = std::vector<std::string>;
@@ -912,8 +921,8 @@ TEST_F(MenuPty, SearchLineFiltersTheWords)
 	} cases[] = {
 		{"narrows, either case", "/al", {"Alpha", "alphabet", "ALP"}, "/al",
 		 "1/3", "Alpha", true, "\n\x1b[B \n", "alphabet \n"},
-		{"upper case typed", "/ALPH", {"Alpha", "alphabet"}, "/ALPH", "1/2",
-		 "Alpha", true, "\n \n", "Alpha \n"},
+		{"upper case typed: case exact", "/ALP", {"ALP"}, "/ALP", "1/1",
+		 "ALP", true, "\n \n", "ALP \n"},
 		{"Backspace", "/alx\x7f", {"Alpha", "alphabet", "ALP"}, "/al", "1/3",
 		 "Alpha", true, "\n\n", "\n"},
 		{"Backspace to nothing, and once more", "/a\x7f\x7f", all, "/", "1/6",
@@ -946,7 +955,7 @@ TEST_F(MenuPty, SearchLineFiltersTheWords)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
 		TearDown();
-		start(all);
+		start(former_matching(all));
 		ASSERT_TRUE(wait_for(layout_end("ALP", 0, 0, "Alpha")));
 		int rows = c.line ? 23 : 24;
 		auto shown_of = [rows](const toy_terminal &t) {
@@ -1298,7 +1307,7 @@ TEST_F(MenuPty, SuspendKeyStopsAndKeepsSelectionsAndSearch)
 {
 	options o;
 	o.job = true;
-	start({"ab", "b", "c"}, o);
+	start({"--no-sort", "ab", "b", "c"}, o);
 	ASSERT_TRUE(wait_for(layout_end("c", 0, 0, "ab")));
 	ASSERT_NO_FATAL_FAILURE(type_until(" /b", [&](const toy_terminal &t) {
 		return t.text_at(0, 23) == "/b" && t.text_at(0, 2).empty() &&
@@ -1392,7 +1401,7 @@ TEST_F(MenuPty, KeysOfManyAtOnceAndTheCount)
 {
 	options o;
 	o.rows = 6;
-	ASSERT_NO_FATAL_FAILURE(start_numbered(60, {"-n"}, o));
+	ASSERT_NO_FATAL_FAILURE(start_numbered(60, {"-n", "-e"}, o));
 	const struct {
 		const char *name;
 		std::string keys;
@@ -1454,7 +1463,7 @@ TEST_F(MenuPty, PrintableKeyOpensTheSearchLine)
 		TearDown();
 		options o;
 		o.locale = c.locale;
-		start(all, o);
+		start(former_matching(all), o);
 		ASSERT_TRUE(wait_until([](const toy_terminal &t) {
 			return t.text_at(0, 4) == "ab";
 		}));

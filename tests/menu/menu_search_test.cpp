@@ -4,12 +4,14 @@
 #include <locale.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "menu.h"
+#include "search_cases.h"
 
 namespace {
 
@@ -17,13 +19,17 @@ class MenuSearch : public ::testing::Test {
 protected:
 	void TearDown() override { setlocale(LC_CTYPE, "C"); }
 
+public:
 	// Whether query shows word.
-	static bool shows(const std::string &query, const std::string &word)
+	static bool shows(const std::string &query, const std::string &word,
+			  int flags = 0)
 	{
 		menu_search s;
 
-		EXPECT_EQ(search_compile(&s, query.data(), query.size()), 0);
+		EXPECT_EQ(search_compile_as(&s, query.data(), query.size(), flags), 0);
 		bool shown = search_match(&s, word.data(), word.size());
+		// A word shown has a score, and a word hidden none.
+		EXPECT_EQ(search_score(&s, word.data(), word.size()) >= 0, shown);
 		search_free(&s);
 		EXPECT_EQ(s.terms, nullptr);
 		EXPECT_EQ(s.count, 0);
@@ -31,75 +37,11 @@ protected:
 	}
 };
 
-const struct search_case {
-	const char *name;
-	const char *locale; // nullptr: both C and UTF-8
-	std::string query;
-	std::vector<std::string> shown;
-	std::vector<std::string> hidden;
-} search_cases[] = {
-	{"nothing shows everything", nullptr, "", {"", "a", "\xff"}, {}},
-	{"blanks alone show everything", nullptr, "  \t ", {"a", ""}, {}},
-	{"a substring anywhere", nullptr, "ph", {"alpha", "phase", "graph"},
-	 {"pah", "p h"}},
-	{"ASCII letters of either case", nullptr, "ALph",
-	 {"Alpha", "ALPHABET", "xalphx"}, {"alp"}},
-	{"every term must match, in any order", nullptr, "ab cd",
-	 {"abcd", "cdab", "cd-ab"}, {"abc", "cd", "a bcd"}},
-	{"blanks between terms are not text", nullptr, "a  \tb", {"ba"}, {"a"}},
-	{"a backslash makes a blank text", nullptr, "a\\ b", {"xa by"},
-	 {"ab", "b a"}},
-	{"a tab made text", nullptr, "a\\\tb", {"a\tb"}, {"a b", "ab"}},
-	{"^ ties a term to the start", nullptr, "^ab", {"abc", "ABx"},
-	 {"cab", "xab"}},
-	{"$ ties a term to the end", nullptr, "ab$", {"cab", "AB"},
-	 {"abc", "ab "}},
-	{"^ and $: the whole word", nullptr, "^ab$", {"ab", "aB"},
-	 {"abc", "cab", "a"}},
-	{"$ finds the last place too", nullptr, "ab$", {"abab", "aab"}, {"aba"}},
-	{"! turns a term round", nullptr, "!tmp", {"src", "tm"},
-	 {"tmp", "a/TMP/b"}},
-	{"! with ^", nullptr, "!^.", {"a.b", "x."}, {".git", "."}},
-	{"! with $", nullptr, "!.o$", {"a.c", "a.o.c"}, {"a.o"}},
-	{"terms together", nullptr, "^src .c$ !test",
-	 {"src/main.c", "SRC/a.c"}, {"src/test.c", "lib/main.c", "src/main.h"}},
-	{"a term of ! alone is text", nullptr, "!", {"hey!"}, {"hey"}},
-	{"a term of ^ alone is text", nullptr, "^", {"a^b"}, {"ab"}},
-	{"a term of $ alone is text", nullptr, "$", {"$HOME"}, {"HOME"}},
-	{"a term of !^$ is text", nullptr, "!^$", {"x!^$"}, {"x"}},
-	{"^ later in a term is text", nullptr, "a^b", {"xa^by"}, {"ab"}},
-	{"! later in a term is text", nullptr, "a!", {"a!"}, {"a"}},
-	{"$ earlier in a term is text", nullptr, "$a", {"x$ay"}, {"a"}},
-	{"^ after a backslash is text", nullptr, "\\^a", {"x^a"}, {"ax"}},
-	{"! after a backslash is text", nullptr, "\\!a", {"x!a"}, {"xa"}},
-	{"$ after a backslash is text", nullptr, "a\\$", {"a$x"}, {"xa"}},
-	{"a backslash before a backslash", nullptr, "a\\\\$", {"xa\\"},
-	 {"a\\x", "a"}},
-	{"a backslash before a letter is itself", nullptr, "c:\\d",
-	 {"C:\\dos"}, {"c:d"}},
-	{"a backslash at the end is itself", nullptr, "a\\", {"a\\b"}, {"ab"}},
-	{"control bytes are text", nullptr, "\x01", {"a\x01"}, {"a"}},
-	{"bytes that are no character match themselves", nullptr, "\xff",
-	 {"a\xff", "\xff"}, {"a", "\xfe"}},
-	{"no case beyond ASCII in the C locale", "C", "\xc3\xa9",
-	 {"caf\xc3\xa9"}, {"CAF\xc3\x89"}},
-	{"é finds É in UTF-8", "C.UTF-8", "\xc3\xa9",
-	 {"CAF\xc3\x89", "caf\xc3\xa9"}, {"cafe", "CAFE"}},
-	{"É finds é in UTF-8", "C.UTF-8", "CAF\xc3\x89$", {"caf\xc3\xa9"},
-	 {"caf\xc3\xa9s"}},
-	{"Greek and Cyrillic fold", "C.UTF-8", "\xce\xb1\xd0\xb1",
-	 {"\xce\x91\xd0\x91"}, {"ab"}},
-	{"^ and $ count characters in UTF-8", "C.UTF-8", "^\xc3\xa9$",
-	 {"\xc3\x89"}, {"\xc3\xa9\xc3\xa9", "e"}},
-	{"a character is matched whole, never by its bytes", "C.UTF-8",
-	 "\xa9", {"\xa9"}, {"\xc3\xa9"}},
-	{"a broken character in the query matches the same bytes", "C.UTF-8",
-	 "\xc3", {"a\xc3"}, {"\xc3\xa9"}},
-};
-
-TEST_F(MenuSearch, SyntaxTable)
+void check_table(const search_case *cases, size_t count)
 {
-	for (const auto &c : search_cases) {
+	for (size_t k = 0; k < count; k++) {
+		const search_case &c = cases[k];
+
 		for (const char *locale : {"C", "C.UTF-8"}) {
 			if (c.locale && strcmp(c.locale, locale))
 				continue;
@@ -107,12 +49,158 @@ TEST_F(MenuSearch, SyntaxTable)
 			SCOPED_TRACE(std::string(c.name) + " in " + locale + ": " +
 				     testing::PrintToString(c.query));
 			for (const auto &w : c.shown)
-				EXPECT_TRUE(shows(c.query, w))
+				EXPECT_TRUE(MenuSearch::shows(c.query, w, c.flags))
 					<< testing::PrintToString(w);
 			for (const auto &w : c.hidden)
-				EXPECT_FALSE(shows(c.query, w))
+				EXPECT_FALSE(MenuSearch::shows(c.query, w, c.flags))
 					<< testing::PrintToString(w);
 		}
+	}
+}
+
+TEST_F(MenuSearch, SyntaxTable)
+{
+	check_table(search_cases, sizeof search_cases / sizeof *search_cases);
+}
+
+TEST_F(MenuSearch, FuzzySyntaxTable)
+{
+	check_table(fuzzy_cases, sizeof fuzzy_cases / sizeof *fuzzy_cases);
+}
+
+TEST_F(MenuSearch, SmartCaseTable)
+{
+	check_table(case_cases, sizeof case_cases / sizeof *case_cases);
+}
+
+TEST_F(MenuSearch, AccentsAndFormsTable)
+{
+	check_table(accent_cases, sizeof accent_cases / sizeof *accent_cases);
+}
+
+// The order that search_score gives, as the program ranks: the higher
+// score first, then the shorter word, then input order. The cases of the
+// program's own options are the program's test's.
+TEST_F(MenuSearch, RankTable)
+{
+	for (const auto &c : rank_cases) {
+		if (!c.options.empty())
+			continue;
+		for (const char *locale : {"C", "C.UTF-8"}) {
+			ASSERT_NE(setlocale(LC_CTYPE, locale), nullptr);
+			SCOPED_TRACE(std::string(c.name) + " in " + locale);
+			menu_search s;
+			ASSERT_EQ(search_compile(&s, c.query.data(), c.query.size()), 0);
+			std::vector<std::pair<int, size_t>> ranked;
+			for (size_t i = 0; i < c.words.size(); i++) {
+				int score = search_score(&s, c.words[i].data(),
+							 c.words[i].size());
+				EXPECT_LE(score, MENU_SCORE_MAX);
+				if (score >= 0)
+					ranked.push_back({score, i});
+			}
+			std::stable_sort(ranked.begin(), ranked.end(),
+					 [&](const auto &a, const auto &b) {
+						 if (a.first != b.first)
+							 return a.first > b.first;
+						 return c.words[a.second].size() <
+							c.words[b.second].size();
+					 });
+			std::vector<std::string> order;
+			for (auto &r : ranked)
+				order.push_back(c.words[r.second]);
+			EXPECT_EQ(order, c.order);
+			search_free(&s);
+		}
+	}
+}
+
+// Where a word matched: the characters of the alignment that scores best.
+TEST_F(MenuSearch, MarksTable)
+{
+	const struct {
+		const char *locale;
+		std::string query;
+		std::string word;
+		std::vector<size_t> at; // the byte where each mark starts
+		std::vector<size_t> bytes;
+	} cases[] = {
+		{"C", "rdkey", "menu/read_keys.cpp", {5, 8, 10, 11, 12}, {1, 1, 1, 1, 1}},
+		{"C", "ab", "xab ab", {4, 5}, {1, 1}},
+		{"C", "'ab", "xab ab", {4, 5}, {1, 1}},
+		{"C", "b$ ^a", "ab", {0, 1}, {1, 1}},
+		{"C", "a ab", "ab", {0, 1}, {1, 1}},
+		{"C", "!x", "ab", {}, {}},
+		{"C", "zz | ab", "ab", {0, 1}, {1, 1}},
+		{"C", "ab", "xy", {}, {}},
+		{"C.UTF-8", "e", "\xc3\xa9t\xc3\xa9", {0}, {2}},
+		{"C.UTF-8", "et", "e\xcc\x81t", {0, 3}, {3, 1}},
+		{"C.UTF-8", "t", "\xc3\xa9t\xc3\xa9", {2}, {1}},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.query + " on " + c.word);
+		ASSERT_NE(setlocale(LC_CTYPE, c.locale), nullptr);
+		menu_search s;
+		ASSERT_EQ(search_compile(&s, c.query.data(), c.query.size()), 0);
+		menu_mark marks[8];
+		int n = search_marks(&s, c.word.data(), c.word.size(), marks, 8);
+		std::vector<size_t> at, bytes;
+		for (int k = 0; k < n; k++) {
+			at.push_back(marks[k].at);
+			bytes.push_back(marks[k].bytes);
+		}
+		EXPECT_EQ(at, c.at);
+		EXPECT_EQ(bytes, c.bytes);
+		// Room for fewer: the first ones.
+		if (c.at.size() > 1) {
+			EXPECT_EQ(search_marks(&s, c.word.data(), c.word.size(), marks, 1), 1);
+			EXPECT_EQ(marks[0].at, c.at[0]);
+		}
+		search_free(&s);
+	}
+}
+
+// A word drawn with its marks: "[" and "]" stand for the emphasis.
+std::string drawn;
+int draw_byte(int c)
+{
+	drawn += (char)c;
+	return c;
+}
+void draw_emphasis(int on)
+{
+	drawn += on ? "[" : "]";
+}
+
+TEST_F(MenuSearch, MarkedWordsAndTheirScroll)
+{
+	const struct {
+		const char *name;
+		std::string word;
+		int columns;
+		std::vector<menu_mark> marks;
+		std::string out;
+		int width;
+	} cases[] = {
+		{"whole", "abcd", 10, {{1, 1}, {2, 1}}, "a[bc]d", 4},
+		{"whole, no marks", "abcd", -1, {}, "abcd", 4},
+		{"cut, the mark shows", "abcdefgh", 5, {{1, 1}}, "a[b]cd>", 5},
+		{"cut before the mark: scrolled", "abcdefghij", 5, {{8, 1}},
+		 "<gh[i]j", 5},
+		{"scrolled, cut after the marks", "abcdefghijklmn", 6, {{6, 1}, {7, 1}},
+		 "<ef[gh]>", 6},
+		{"scrolled to the first mark, not past it", "abcdefghijklmnop", 6,
+		 {{5, 1}, {14, 1}}, "<[f]ghi>", 6},
+		{"controls in notation", "abcdefg", 5, {{7, 1}}, "<fg[^A]", 5},
+		{"marks past the end", "ab", 5, {{1, 1}, {9, 1}}, "a[b]", 2},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		drawn.clear();
+		int width = put_marked(c.word.c_str(), c.columns, c.marks.data(),
+				       (int)c.marks.size(), draw_byte, draw_emphasis);
+		EXPECT_EQ(drawn, c.out);
+		EXPECT_EQ(width, c.width);
 	}
 }
 
@@ -127,9 +215,15 @@ TEST_F(MenuSearch, TermsAreCompiledInOrder)
 	EXPECT_EQ(s.terms[0].exclude, 1);
 	EXPECT_EQ(s.terms[0].at_start, 1);
 	EXPECT_EQ(s.terms[0].at_end, 1);
+	EXPECT_EQ(s.terms[0].fuzzy, 0);
+	// An uppercase letter: the term matches case exactly, unfolded.
+	EXPECT_EQ(s.terms[0].exact_case, 1);
 	ASSERT_EQ(s.terms[0].length, 4);
 	EXPECT_EQ(std::vector<wint_t>(s.terms[0].chars, s.terms[0].chars + 4),
-		  (std::vector<wint_t>{'a', 'b', ' ', 'c'}));
+		  (std::vector<wint_t>{'A', 'b', ' ', 'c'}));
+	EXPECT_EQ(s.terms[1].fuzzy, 1);
+	EXPECT_EQ(s.terms[1].exact_case, 0);
+	EXPECT_NE(s.terms[0].group, s.terms[1].group);
 	EXPECT_EQ(s.terms[1].length, 1);
 	EXPECT_EQ(s.terms[1].exclude + s.terms[1].at_start + s.terms[1].at_end, 0);
 	search_free(&s);
@@ -172,6 +266,10 @@ TEST_F(MenuSearch, WhatAByteAddedNarrows)
 		{"!a", 'b', false},    {"!", 'b', false},     {"^", 'b', false},
 		{"a\\", 'b', false},   {"a", '\0', false},    {"x !a", 'b', false},
 		{"\xc3", '\xa9', false},
+		{"a", '\'', false},    {"a", '|', false},     {"'", 'b', false},
+		{"a | ", 'b', false},  {"a |\t", 'b', false}, {"a | b", 'c', true},
+		{"a || ", 'b', true},  {"a \\| ", 'b', true},  {"'a", 'b', true},
+		{"!'a", 'b', false},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.query) + " + " +
@@ -180,7 +278,8 @@ TEST_F(MenuSearch, WhatAByteAddedNarrows)
 	}
 	// Each claimed narrowing holds on words that tell.
 	const std::vector<std::string> words = {"a", "ab", "ba", "a b", "^ab",
-						"!ab", "b", "abc", "a$b"};
+						"!ab", "b", "abc", "a$b", "'ab",
+						"a|b", "c", "bc", "x"};
 	for (const auto &c : cases) {
 		if (!c.narrows)
 			continue;

@@ -41,7 +41,8 @@ TEST_F(MenuNotice, SelectedLookOnlyOnSelectedWords)
 {
 	options o;
 	o.rows = 6;
-	ASSERT_NO_FATAL_FAILURE(start_numbered(60, {"-n"}, o));
+	// -e: "w001" shows the words 10 to 19 alone, in their order.
+	ASSERT_NO_FATAL_FAILURE(start_numbered(60, {"-n", "-e"}, o));
 	std::set<int> none;
 	std::set<int> all_but;
 	for (int w = 1; w <= 60; w++)

@@ -271,7 +271,8 @@ struct options {
 	// Another program in the menu's place (a shell that runs it), its
 	// path; the arguments follow it as they follow the menu.
 	const char *program = nullptr;
-	// NAME=VALUE settings added to (or replacing) the environment.
+	// NAME=VALUE settings added to (or replacing) the environment;
+	// NO_COLOR is not passed on from the test's own unless given here.
 	std::vector<std::string> env = {};
 	const char *cwd = nullptr; // the folder it starts in
 	// Standard output and error are the terminal as well, as for a
@@ -392,7 +393,7 @@ protected:
 			if (replaced)
 				continue;
 			if (v.rfind("TERM=", 0) && v.rfind("TERMINFO", 0) &&
-			    v.rfind("TERMCAP=", 0))
+			    v.rfind("TERMCAP=", 0) && v.rfind("NO_COLOR=", 0))
 				env.push_back(v);
 		}
 		if (o.locale)

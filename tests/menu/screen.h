@@ -23,11 +23,19 @@
 #define TEST_U7 "\x1b[6n"
 #define TEST_MOUSE_ON "\x1b[?1000h\x1b[?1006h"
 #define TEST_MOUSE_OFF "\x1b[?1006l\x1b[?1000l"
+// The match renditions of the menutest-bold and menutest-colour entries:
+// bold and its end (which ends every rendition), red and its end.
+#define TEST_MD "\x1b[1m"
+#define TEST_ME "\x1b[0m"
+#define TEST_RED "\x1b[31m"
+#define TEST_OP "\x1b[39m"
 
 struct cell {
 	char c;
 	bool standout;
 	bool underline;
+	bool bold = false;
+	bool red = false;
 };
 
 struct toy_terminal {
@@ -36,7 +44,7 @@ struct toy_terminal {
 	bool ok = true;
 	std::string error;
 	int x = 0, y = 0;
-	bool so = false, us = false;
+	bool so = false, us = false, bold = false, red = false;
 	// The start of a sequence that the bytes played so far cut short:
 	// the next bytes finish it.
 	std::string pending;
@@ -62,7 +70,8 @@ struct toy_terminal {
 	{
 		for (const char *known : {TEST_CL, TEST_SO, TEST_SE, TEST_US,
 					  TEST_UE, TEST_VI, TEST_VE, TEST_CE,
-					  TEST_U7, TEST_MOUSE_ON, TEST_MOUSE_OFF})
+					  TEST_U7, TEST_MOUSE_ON, TEST_MOUSE_OFF,
+					  TEST_MD, TEST_ME, TEST_RED, TEST_OP})
 			if (s.size() < strlen(known) &&
 			    std::string(known).compare(0, s.size(), s) == 0)
 				return true;
@@ -104,6 +113,18 @@ struct toy_terminal {
 			} else if (bytes.compare(i, sizeof TEST_UE - 1, TEST_UE) == 0) {
 				us = false;
 				i += sizeof TEST_UE - 1;
+			} else if (bytes.compare(i, sizeof TEST_MD - 1, TEST_MD) == 0) {
+				bold = true;
+				i += sizeof TEST_MD - 1;
+			} else if (bytes.compare(i, sizeof TEST_ME - 1, TEST_ME) == 0) {
+				bold = red = so = us = false;
+				i += sizeof TEST_ME - 1;
+			} else if (bytes.compare(i, sizeof TEST_RED - 1, TEST_RED) == 0) {
+				red = true;
+				i += sizeof TEST_RED - 1;
+			} else if (bytes.compare(i, sizeof TEST_OP - 1, TEST_OP) == 0) {
+				red = false;
+				i += sizeof TEST_OP - 1;
 			} else if (bytes.compare(i, sizeof TEST_VI - 1, TEST_VI) == 0) {
 				i += sizeof TEST_VI - 1;
 			} else if (bytes.compare(i, sizeof TEST_VE - 1, TEST_VE) == 0) {
@@ -148,7 +169,7 @@ struct toy_terminal {
 				x = col - 1;
 				i += (size_t)used;
 			} else {
-				cells[{x, y}] = cell{bytes[i], so, us};
+				cells[{x, y}] = cell{bytes[i], so, us, bold, red};
 				x++;
 				i++;
 			}

@@ -452,7 +452,9 @@ TEST_F(MenuTerm, CtrlUAndCtrlWEditTheSearchLine)
 		{{"-n"}, "/ab\x01\x14\x1b[B\r", ""},
 		{{"-n"}, "/ab\x01\x04\r\r", ""},
 		{{"-n"}, "\x15\x17 \r", "ab1\n"},
-		{{"-s", "-n"}, "/zz\x15" "cd\r", "ab2 cd\n"},
+		// The search cleared, "cd" finds both words again, the best
+		// first: -s picks "cd3", where "cd" starts the word.
+		{{"-s", "-n"}, "/zz\x15" "cd\r", "cd3\n"},
 	};
 	run_key_cases({"ab1", "ab2 cd", "cd3", "zz"}, cases);
 }
