@@ -333,7 +333,9 @@ TEST(ProxyServer, SixtyFourNetworksAtMost)
 		EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 1)
 			<< extra << " more: status " << status;
 		EXPECT_EQ(read_file(log), "Invalid Input: ./server [port]\n") << extra;
-		EXPECT_EQ(read_file(err), "") << extra;
+		EXPECT_EQ(read_file(err),
+			  "server: more than 64 networks of --proxy-from\n")
+			<< extra;
 		end_all();
 		unlink(log.c_str());
 		unlink(err.c_str());

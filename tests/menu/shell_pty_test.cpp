@@ -243,11 +243,19 @@ protected:
 	}
 
 	// Empties the command line, all its lines (the shell's Ctrl-X c),
-	// and checks it is empty.
+	// and checks it is empty. A Ctrl-X p that line() pressed again while
+	// the shell was busy may still answer with the line before the
+	// clear, so the line is read until the clear shows, within a bound.
 	void clear_line()
 	{
+		auto deadline = clock_type::now() + patience;
+		std::string text;
+
 		ASSERT_EQ(write(master, "\x18" "c", 2), 2);
-		ASSERT_EQ(line().text, "");
+		while (!(text = line().text).empty() &&
+		       clock_type::now() < deadline)
+			read_screen(50);
+		ASSERT_EQ(text, "");
 	}
 
 	void end_shell()
