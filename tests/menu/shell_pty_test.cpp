@@ -340,11 +340,12 @@ TEST_P(MenuShell, CtrlTInsertsQuotedNamesAtTheCursor)
 	ASSERT_EQ(line().text.rfind("printf '<%s>' ", 0), 0u);
 	size_t from = screen.size();
 	ASSERT_EQ(write(master, "\r", 1), 1);
-	// In the order that find gave them.
-	ASSERT_TRUE(wait_for("<", from));
-	ASSERT_TRUE(wait_for("$ ", screen.find("<", from)));
-	EXPECT_NE(screen.find("<it's>", from), std::string::npos);
-	EXPECT_NE(screen.find("<new\nline>", from), std::string::npos)
+	// The shell may still be redrawing the line for a Ctrl-X p pressed
+	// twice, and that drawing holds "<" and a prompt too: wait for the
+	// output itself, each name whole.
+	EXPECT_TRUE(wait_for("<it's>", from))
+		<< testing::PrintToString(screen.substr(from));
+	EXPECT_TRUE(wait_for("<new\nline>", from))
 		<< testing::PrintToString(screen.substr(from));
 	end_shell();
 }
