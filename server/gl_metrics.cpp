@@ -1,3 +1,5 @@
 #include "server.h"
 
-struct metrics_server gl_metrics = { -1, {} };
+static struct metrics_client slots[METRICS_CLIENTS];
+
+struct metrics_server gl_metrics = { -1, &slots };

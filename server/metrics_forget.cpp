@@ -9,7 +9,7 @@ void metrics_forget(void)
 	if (gl_metrics.fd < 0)
 		return;
 	close(gl_metrics.fd);
-	for (const struct metrics_client &c : gl_metrics.clients)
+	for (const struct metrics_client &c : *gl_metrics.clients)
 		if (c.fd >= 0)
 			close(c.fd);
 }

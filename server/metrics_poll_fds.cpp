@@ -12,7 +12,7 @@ int metrics_poll_fds(struct pollfd *fds, int max)
 	fds[n].events = POLLIN;
 	fds[n].revents = 0;
 	n++;
-	for (const struct metrics_client &c : gl_metrics.clients) {
+	for (const struct metrics_client &c : *gl_metrics.clients) {
 		if (c.fd < 0 || n >= max)
 			continue;
 		fds[n].fd = c.fd;

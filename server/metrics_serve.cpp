@@ -80,7 +80,7 @@ void reply(struct metrics_client *c, int status)
 /* A slot for a new client, or NULL when all are taken. */
 struct metrics_client *free_slot(void)
 {
-	for (struct metrics_client &c : gl_metrics.clients)
+	for (struct metrics_client &c : *gl_metrics.clients)
 		if (c.fd < 0)
 			return &c;
 	return NULL;
@@ -171,7 +171,7 @@ void metrics_serve(const struct pollfd *fds, int n)
 
 	if (gl_metrics.fd < 0 || n <= 0)
 		return;
-	for (struct metrics_client &c : gl_metrics.clients) {
+	for (struct metrics_client &c : *gl_metrics.clients) {
 		if (c.fd < 0)
 			continue;
 		short ev = k < n && fds[k].fd == c.fd ? fds[k].revents : 0;

@@ -7,7 +7,7 @@ int metrics_timeout(int timeout_ms)
 
 	if (gl_metrics.fd < 0)
 		return timeout_ms;
-	for (const struct metrics_client &c : gl_metrics.clients) {
+	for (const struct metrics_client &c : *gl_metrics.clients) {
 		if (c.fd < 0)
 			continue;
 		long long left = c.deadline - now;

@@ -18,7 +18,7 @@ void end_session(int fd, int status, volatile unsigned char *own_state)
 	if (own_state)
 		*own_state = SLOT_LEAVING;
 	close(fd);
-	exit(status);
+	end_process(status);
 }
 
 /* MSG_NOSIGNAL: a peer that has gone makes the send fail with EPIPE

@@ -165,6 +165,11 @@ enum {
 extern volatile sig_atomic_t gl_asked;
 void listener_signal(int sig);
 
+/* Ends a session with status, at once and without the C library's exit
+ * handlers (a session has no stream to flush); a sanitizer build runs
+ * them, for its leak checker. Never returns. */
+__attribute__((noreturn)) void end_process(int status);
+
 /* Ends a session at once: closes both descriptors of gl_env, writes
  * nothing and ends with status 1. For a session whose listener is gone
  * before the session could ask to follow it; a stop otherwise goes
@@ -867,7 +872,9 @@ struct metrics_client {
 
 struct metrics_server {
 	int fd;			/* the listening socket; -1 without --metrics */
-	struct metrics_client clients[METRICS_CLIENTS];
+	/* Zero-filled storage, set up by metrics_start: without --metrics
+	 * its pages are never touched, so they cost no process memory. */
+	struct metrics_client (*clients)[METRICS_CLIENTS];
 };
 extern struct metrics_server gl_metrics;
 

@@ -13,7 +13,7 @@ namespace {
 void quietly(int fd)
 {
 	close(fd);
-	exit(0);
+	end_process(0);
 }
 
 void client_address(const struct proxy_source *src,
@@ -101,7 +101,7 @@ long long session_proxy(int fd, const struct session_setup *setup,
 	if (r != PROXY_DONE) {
 		if (gl_session_end) {
 			close(fd);
-			exit(1);
+			end_process(1);
 		}
 		/* A peer that said nothing until the login timeout held a
 		 * process all that time: a balancer that sends no header
