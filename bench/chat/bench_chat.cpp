@@ -382,10 +382,13 @@ int main(int argc, char **argv)
 		compare(rate, 0, 2, clients, 0.97);
 		/* What the JSON log costs beyond the plain one. */
 		compare(rate, JSON, 0, clients, 0.95);
+		/* The floor's memory against the project's, as the target
+		 * is said (at least 0.95), and the other way round. */
 		printf("-- PSS per session project/floor at %d: %.1f/%.1f kB = "
-		       "%.3f (target <= 1.1)\n",
+		       "%.3f; floor/project %.3f (target >= 0.95)\n",
 		       clients, median(pss[0]), median(pss[1]),
-		       median(pss[0]) / median(pss[1]));
+		       median(pss[0]) / median(pss[1]),
+		       median(pss[1]) / median(pss[0]));
 	}
 	printf("log check: %s\n", ok ? "every message logged exactly once, "
 				       "as a whole line" : "FAILED");
