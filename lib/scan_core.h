@@ -5,45 +5,53 @@
  * defined for it. No guard: each inclusion is meant.
  */
 
-enum : size_t { GROUP = 8 * CHUNK };
+enum : size_t { GROUP = GROUP_CHUNKS * CHUNK };
 
 SCAN_FN group grp_load(const char *p)
 {
-	group g = {{ch_load(p), ch_load(p + CHUNK), ch_load(p + 2 * CHUNK), ch_load(p + 3 * CHUNK),
-		    ch_load(p + 4 * CHUNK), ch_load(p + 5 * CHUNK), ch_load(p + 6 * CHUNK),
-		    ch_load(p + 7 * CHUNK)}};
+	group g;
 
+#pragma GCC unroll 8
+	for (size_t k = 0; k < GROUP_CHUNKS; k++)
+		g.v[k] = ch_load(p + k * CHUNK);
 	return g;
 }
 
 SCAN_FN group grp_loadu(const char *p)
 {
-	group g = {{ch_loadu(p), ch_loadu(p + CHUNK), ch_loadu(p + 2 * CHUNK), ch_loadu(p + 3 * CHUNK),
-		    ch_loadu(p + 4 * CHUNK), ch_loadu(p + 5 * CHUNK), ch_loadu(p + 6 * CHUNK),
-		    ch_loadu(p + 7 * CHUNK)}};
+	group g;
 
+#pragma GCC unroll 8
+	for (size_t k = 0; k < GROUP_CHUNKS; k++)
+		g.v[k] = ch_loadu(p + k * CHUNK);
 	return g;
 }
 
 SCAN_FN void grp_storeu(char *p, const group &g)
 {
-	ch_storeu(p, g.v[0]);
-	ch_storeu(p + CHUNK, g.v[1]);
-	ch_storeu(p + 2 * CHUNK, g.v[2]);
-	ch_storeu(p + 3 * CHUNK, g.v[3]);
-	ch_storeu(p + 4 * CHUNK, g.v[4]);
-	ch_storeu(p + 5 * CHUNK, g.v[5]);
-	ch_storeu(p + 6 * CHUNK, g.v[6]);
-	ch_storeu(p + 7 * CHUNK, g.v[7]);
+#pragma GCC unroll 8
+	for (size_t k = 0; k < GROUP_CHUNKS; k++)
+		ch_storeu(p + k * CHUNK, g.v[k]);
 }
 
-/* The first byte of s that is NUL or equal to c. */
-SCAN_NO_ASAN SCAN_FN const char *stop_at(const char *s, char c)
+/* The tests of a chunk and of a group for the byte that ends a scan: the
+ * NUL alone, or the NUL and cc. */
+template <bool nul_only> SCAN_FN flags fl_stop(chunk v, chunk cc)
 {
-	chunk cc = ch_splat(c);
+	return nul_only ? fl_zero(v) : fl_zero_or(v, cc);
+}
+
+template <bool nul_only> SCAN_FN bool grp_stop(const group &g, chunk cc)
+{
+	return nul_only ? grp_zero(g) : grp_zero_or(g, cc);
+}
+
+/* The first byte of s that is NUL or equal to cc's byte; with nul_only,
+ * the NUL, each chunk tested for it alone. */
+template <bool nul_only> SCAN_NO_ASAN SCAN_FN const char *stop_scan(const char *s, chunk cc)
+{
 	const char *p = align_down(s, CHUNK);
-	chunk v = ch_load(p);
-	flags f = fl_from(fl_zero(v) | fl_eq(v, cc), (size_t)(s - p));
+	flags f = fl_from(fl_stop<nul_only>(ch_load(p), cc), (size_t)(s - p));
 
 	for (;;) {
 		if (f)
@@ -51,17 +59,27 @@ SCAN_NO_ASAN SCAN_FN const char *stop_at(const char *s, char c)
 		p += CHUNK;
 		if (aligned_to(p, GROUP))
 			break;
-		v = ch_load(p);
-		f = fl_zero(v) | fl_eq(v, cc);
+		f = fl_stop<nul_only>(ch_load(p), cc);
 	}
-	while (!grp_zero_or(grp_load(p), cc))
+	while (!grp_stop<nul_only>(grp_load(p), cc))
 		p += GROUP;
 	for (;; p += CHUNK) {
-		v = ch_load(p);
-		f = fl_zero(v) | fl_eq(v, cc);
+		f = fl_stop<nul_only>(ch_load(p), cc);
 		if (f)
 			return p + fl_first(f);
 	}
+}
+
+/* The first byte of s that is NUL or equal to c. */
+SCAN_NO_ASAN SCAN_FN const char *stop_at(const char *s, char c)
+{
+	return stop_scan<false>(s, ch_splat(c));
+}
+
+/* The NUL of s. */
+SCAN_NO_ASAN SCAN_FN const char *nul_at(const char *s)
+{
+	return stop_scan<true>(s, ch_splat('\0'));
 }
 
 SCAN_NO_ASAN SCAN_CORE const char *scan_stop(const char *s, char c)
@@ -74,7 +92,7 @@ SCAN_NO_ASAN SCAN_CORE const char *scan_stop(const char *s, char c)
  * it stays a jump. */
 SCAN_NO_ASAN SCAN_CORE int scan_length(const char *s)
 {
-	size_t len = (size_t)(stop_at(s, '\0') - s);
+	size_t len = (size_t)(nul_at(s) - s);
 
 	if (__builtin_expect(len >= TOO_LONG, 0))
 		return -1;
@@ -122,7 +140,7 @@ stop:
 		return hit{NULL, 0};
 	if (z)
 		return hit{p + at, (size_t)(p - s) + fl_first(z)};
-	return hit{p + at, (size_t)(stop_at(p + CHUNK, '\0') - s)};
+	return hit{p + at, (size_t)(nul_at(p + CHUNK) - s)};
 }
 
 /* The position in s of hit h, or -1 when there is none or s has more
@@ -173,7 +191,7 @@ SCAN_NO_ASAN SCAN_FN hit last_hit(const char *s, char c)
 				break;
 			if (!grp_eq(g, cc))
 				continue;
-			for (size_t k = 8; k-- > 0;) {
+			for (size_t k = GROUP_CHUNKS; k-- > 0;) {
 				found = fl_eq(ch_load(p + k * CHUNK), cc);
 				if (found) {
 					found_at = p + k * CHUNK;
@@ -298,7 +316,7 @@ SCAN_NO_ASAN SCAN_CORE char *copy_str(char *dst, const char *src)
 	if (z) {
 		len = (size_t)(p - src) + fl_first(z);
 	} else {
-		len = (size_t)(stop_at(p + CHUNK, '\0') - src);
+		len = (size_t)(nul_at(p + CHUNK) - src);
 		if (__builtin_expect(len >= TOO_LONG, 0))
 			return NULL;
 	}
