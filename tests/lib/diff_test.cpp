@@ -359,6 +359,40 @@ TEST(Differential, StrcpyAndStrdupOfLongStringsAndAtThePageEdges)
 	}
 }
 
+/* Past a few chunks the scans go a group of chunks at a time (128 bytes,
+ * aligned to that), after single chunks up to the first group and again
+ * inside the group that holds the stop: the NUL, and the searched byte,
+ * at every position of the first groups, from starts spread over a group's
+ * alignment. */
+TEST(Differential, StopAtEveryPositionOfTheFirstGroups)
+{
+	for (size_t off : {0u, 1u, 15u, 16u, 31u, 32u, 63u, 64u, 95u, 127u})
+		for (size_t len = 0; len <= 700; len++) {
+			std::string t = text(len, 17, 'a');
+			std::string hit = t;
+			arena src(off + len + 64, 'a');
+			arena dst(off + len + 64, SENT);
+			const char *s = src.put(off, z(t));
+			char *dup;
+
+			SCOPED_TRACE(::testing::Message() << "length " << len << " offset " << off);
+			ASSERT_EQ(my_strlen(s), (int)len);
+			ASSERT_EQ(my_strcpy(dst.mem + off, s), dst.mem + off);
+			check_dst(dst, off, z(t));
+			ASSERT_EQ(my_strncpy(dst.mem + off, s, (int)len + 1), dst.mem + off);
+			check_dst(dst, off, z(t));
+			dup = my_strdup(s);
+			ASSERT_NE(dup, nullptr);
+			ASSERT_EQ(std::string(dup, len + 1), z(t));
+			free(dup);
+			check_searches(s, 'a');
+			if (len) {
+				hit[len - 1] = 'a';
+				check_searches(src.put(off, z(hit)), 'a');
+			}
+		}
+}
+
 /* Bounds below, at and above the length, and the extremes. */
 std::vector<long> bounds(size_t len)
 {
