@@ -389,6 +389,25 @@ SCAN_NO_ASAN SCAN_CORE size_t copy_max(char *dst, const char *src, size_t n)
 	return len;
 }
 
+/* The position, in four chunks of a against four of b, of the first byte
+ * that is NUL in a or differs; there is one. Taken from the chunks already
+ * loaded, not loaded again. */
+SCAN_FN size_t first_stop4(chunk a0, chunk a1, chunk a2, chunk a3,
+			   chunk b0, chunk b1, chunk b2, chunk b3)
+{
+	flags f = fl_stop2(a0, b0);
+
+	if (f)
+		return fl_first(f);
+	f = fl_stop2(a1, b1);
+	if (f)
+		return CHUNK + fl_first(f);
+	f = fl_stop2(a2, b2);
+	if (f)
+		return 2 * CHUNK + fl_first(f);
+	return 3 * CHUNK + fl_first(fl_stop2(a3, b3));
+}
+
 /* The sign of the first difference in the first n bytes of a and b, as
  * the library compares: signed bytes, a NUL deciding by length. Loads are
  * unaligned here, since a and b rarely share an alignment, but a load is
@@ -400,6 +419,19 @@ SCAN_NO_ASAN SCAN_CORE int scan_compare(const char *a, const char *b, size_t n)
 {
 	size_t i = 0;
 
+	/* The first chunk as it lies, then on from where a's chunks are
+	 * aligned: a load of a never straddles two cache lines then, nor one
+	 * of b when the two share their alignment, as blocks from the heap
+	 * often do. The bytes taken twice were found equal. */
+	if (n >= CHUNK && page_room(a) >= CHUNK && page_room(b) >= CHUNK) {
+		flags f = fl_stop2(ch_loadu(a), ch_loadu(b));
+
+		if (f) {
+			i = fl_first(f);
+			goto decide;
+		}
+		i = CHUNK - ((uintptr_t)a & (CHUNK - 1));
+	}
 	for (;;) {
 		size_t left = n - i;
 		size_t room, stop;
@@ -447,8 +479,10 @@ SCAN_NO_ASAN SCAN_CORE int scan_compare(const char *a, const char *b, size_t n)
 			/* Each chunk of a is used twice: held in a register, it is
 			 * loaded once rather than once for each use. */
 			held(a0, a1, a2, a3);
-			if (cmp_stop4(a0, a1, a2, a3, b0, b1, b2, b3))
-				break;
+			if (cmp_stop4(a0, a1, a2, a3, b0, b1, b2, b3)) {
+				i += first_stop4(a0, a1, a2, a3, b0, b1, b2, b3);
+				goto decide;
+			}
 		}
 		for (; stop - i >= CHUNK; i += CHUNK) {
 			flags f = fl_stop2(ch_loadu(a + i), ch_loadu(b + i));

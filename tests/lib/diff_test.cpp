@@ -512,6 +512,37 @@ TEST(Differential, StrncmpOfLongStrings)
 				}
 }
 
+/* The comparison takes its first chunk where a starts, then goes on from
+ * where a's chunks are aligned, four at a time: a first difference at
+ * every position of the first few such steps, from starts of a over a
+ * whole 64-byte span, and b beside it at another alignment or the same. */
+TEST(Differential, StrcmpPartingAtEveryPositionOfTheFirstSteps)
+{
+	const size_t len = 300;
+	std::string t = text(len, 23);
+
+	for (size_t ao : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 48u, 63u})
+		for (size_t shift : {0u, 5u, 16u, 32u})
+			for (size_t diff = 0; diff <= len; diff++)
+				for (char o : {'\x01', '\x80', '\0'}) {
+					size_t bo = (ao + shift) % 64;
+					arena aa(ao + len + 64, 0);
+					arena ab(bo + len + 64, 0);
+					const char *a = aa.put(ao, z(t));
+					char *b = ab.put(bo, z(t));
+
+					if (diff < len)
+						b[diff] = o;
+					ASSERT_EQ(my_strcmp(a, b), m_strncmp(a, b, LONG_MAX))
+						<< "offsets " << ao << ", " << bo << " difference " << diff;
+					ASSERT_EQ(my_strcmp(b, a), m_strncmp(b, a, LONG_MAX))
+						<< "offsets " << ao << ", " << bo << " difference " << diff;
+					check_compare(a, b, (long)diff + 1);
+					if (HasFatalFailure())
+						FAIL() << "offsets " << ao << ", " << bo;
+				}
+}
+
 /* Each string, or both, against an unmapped page: ended by its NUL, or by
  * the bound alone in a buffer that has no NUL. */
 TEST(Differential, StrncmpAtThePageEdges)
