@@ -7,7 +7,11 @@
 
 enum : size_t { GROUP = GROUP_CHUNKS * CHUNK };
 
-SCAN_FN group grp_load(const char *p)
+/* The group helpers carry the scanning functions' mark, as copy_bytes
+ * does: GCC's sanitizer pass fails on a checked helper that fills a local
+ * group, inlined into an unchecked function. */
+
+SCAN_NO_ASAN SCAN_FN group grp_load(const char *p)
 {
 	group g;
 
@@ -17,7 +21,7 @@ SCAN_FN group grp_load(const char *p)
 	return g;
 }
 
-SCAN_FN group grp_loadu(const char *p)
+SCAN_NO_ASAN SCAN_FN group grp_loadu(const char *p)
 {
 	group g;
 
@@ -27,7 +31,7 @@ SCAN_FN group grp_loadu(const char *p)
 	return g;
 }
 
-SCAN_FN void grp_storeu(char *p, const group &g)
+SCAN_NO_ASAN SCAN_FN void grp_storeu(char *p, const group &g)
 {
 #pragma GCC unroll 8
 	for (size_t k = 0; k < GROUP_CHUNKS; k++)

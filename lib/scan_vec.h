@@ -56,7 +56,7 @@ struct group {
 };
 
 /* The OR of t[0] to t[GROUP_CHUNKS - 1], as a tree. */
-SCAN_FN chunk or_group(const chunk *t)
+SCAN_NO_ASAN SCAN_FN chunk or_group(const chunk *t)
 {
 	chunk a = v_or(v_or(t[0], t[1]), v_or(t[2], t[3]));
 
@@ -65,7 +65,7 @@ SCAN_FN chunk or_group(const chunk *t)
 	return v_or(a, v_or(v_or(t[4], t[5]), v_or(t[6], t[7])));
 }
 
-SCAN_FN bool grp_zero(const group &g)
+SCAN_NO_ASAN SCAN_FN bool grp_zero(const group &g)
 {
 	chunk t[GROUP_CHUNKS];
 
@@ -90,7 +90,7 @@ SCAN_FN flags fl_zero_or(chunk v, chunk cc)
 	return v_mask(zero_or(v, cc));
 }
 
-SCAN_FN bool grp_zero_or(const group &g, chunk cc)
+SCAN_NO_ASAN SCAN_FN bool grp_zero_or(const group &g, chunk cc)
 {
 	chunk t[GROUP_CHUNKS];
 
@@ -100,7 +100,7 @@ SCAN_FN bool grp_zero_or(const group &g, chunk cc)
 	return v_mask(or_group(t)) != 0;
 }
 
-SCAN_FN bool grp_eq(const group &g, chunk cc)
+SCAN_NO_ASAN SCAN_FN bool grp_eq(const group &g, chunk cc)
 {
 	chunk t[GROUP_CHUNKS];
 
