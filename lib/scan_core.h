@@ -417,25 +417,14 @@ SCAN_FN size_t first_stop4(chunk a0, chunk a1, chunk a2, chunk a3,
  * unaligned here, since a and b rarely share an alignment, but a load is
  * only made from a byte that may be read and never runs into the next
  * page. Before a page's end, the last chunk is taken back over bytes
- * already compared; only when the strings begin there too are the few
- * bytes before that end taken one at a time. */
+ * already compared, or over bytes before the strings in their pages; only
+ * when one string begins less than a chunk into its page and the other
+ * ends its page within a chunk are the bytes before that end taken one
+ * at a time. */
 SCAN_NO_ASAN SCAN_CORE int scan_compare(const char *a, const char *b, size_t n)
 {
 	size_t i = 0;
 
-	/* The first chunk as it lies, then on from where a's chunks are
-	 * aligned: a load of a never straddles two cache lines then, nor one
-	 * of b when the two share their alignment, as blocks from the heap
-	 * often do. The bytes taken twice were found equal. */
-	if (n >= CHUNK && page_room(a) >= CHUNK && page_room(b) >= CHUNK) {
-		flags f = fl_stop2(ch_loadu(a), ch_loadu(b));
-
-		if (f) {
-			i = fl_first(f);
-			goto decide;
-		}
-		i = CHUNK - ((uintptr_t)a & (CHUNK - 1));
-	}
 	for (;;) {
 		size_t left = n - i;
 		size_t room, stop;
@@ -448,14 +437,18 @@ SCAN_NO_ASAN SCAN_CORE int scan_compare(const char *a, const char *b, size_t n)
 			size_t back = CHUNK - room;
 			flags f;
 
-			if (i < back) {
+			/* The chunk that ends at the page's end: the bytes it takes
+			 * before i were compared already, or lie before the strings
+			 * in their pages, and decide nothing. Only a string that
+			 * began less than a chunk into its page could take it from
+			 * the page before. */
+			if (i < back && (page_room(a + i) > SCAN_PAGE - back ||
+					 page_room(b + i) > SCAN_PAGE - back)) {
 				for (stop = i + take; i < stop; i++)
 					if (!a[i] || a[i] != b[i])
 						goto decide;
 				continue;
 			}
-			/* The chunk that ends at the page's end: the bytes it takes
-			 * before i were compared already, and found equal. */
 			f = fl_stop2(ch_loadu(a + i - back), ch_loadu(b + i - back));
 			f = fl_below(fl_from(f, back), back + take);
 			if (f) {
@@ -472,6 +465,21 @@ SCAN_NO_ASAN SCAN_CORE int scan_compare(const char *a, const char *b, size_t n)
 				return 0;
 			i += fl_first(f);
 			goto decide;
+		}
+		/* One chunk as it lies, then on from where a's chunks are
+		 * aligned, at the start and again past each page's end: a load
+		 * of a never straddles two cache lines then, nor one of b when
+		 * the two share their alignment, as blocks from the heap often
+		 * do. The bytes taken twice were found equal. */
+		if (!aligned_to(a + i, CHUNK)) {
+			flags f = fl_stop2(ch_loadu(a + i), ch_loadu(b + i));
+
+			if (f) {
+				i += fl_first(f);
+				goto decide;
+			}
+			i += CHUNK - ((uintptr_t)(a + i) & (CHUNK - 1));
+			continue;
 		}
 		stop = i + (room < left ? room : left);
 		for (; stop - i >= 4 * CHUNK; i += 4 * CHUNK) {

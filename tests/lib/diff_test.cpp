@@ -573,6 +573,42 @@ TEST(Differential, StrncmpAtThePageEdges)
 	}
 }
 
+/* One string begins a few bytes before a page's end and runs on into the
+ * next page; the other lies anywhere in its own, its start near its page's
+ * start or not. The bytes before each string are a NUL and a byte that
+ * differs from the other's: a chunk taken back over them must leave them
+ * out. */
+TEST(Differential, StrcmpOfAStringThatBeginsJustBeforeAPageEnd)
+{
+	const size_t len = 100;
+	const size_t page = 4096;
+	std::string t = text(len, 29);
+	char *pa = (char *)aligned_alloc(page, 2 * page);
+	char *pb = (char *)aligned_alloc(page, 2 * page);
+
+	for (size_t k = 1; k <= 40; k++)
+		for (size_t bo : {0u, 1u, 7u, 31u, 32u, 33u, 100u, 2000u, 4090u})
+			for (size_t diff : {len, (size_t)0, k - 1, k, k + 1, (size_t)50}) {
+				char *a = pa + page - k;
+				char *b = pb + bo;
+
+				memset(pa, 0, 2 * page);
+				memset(pb, 1, 2 * page);
+				memcpy(a, z(t).data(), len + 1);
+				memcpy(b, z(t).data(), len + 1);
+				if (diff < len)
+					b[diff] = (char)(t[diff] == '\x01' ? '\x02' : '\x01');
+				ASSERT_EQ(my_strcmp(a, b), m_strncmp(a, b, LONG_MAX))
+					<< "k " << k << " offset " << bo << " difference " << diff;
+				ASSERT_EQ(my_strcmp(b, a), m_strncmp(b, a, LONG_MAX))
+					<< "k " << k << " offset " << bo << " difference " << diff;
+				check_compare(a, b, (long)len);
+				check_compare(b, a, (long)diff);
+			}
+	free(pa);
+	free(pb);
+}
+
 /* Both strings end at a page's end; they part in one of the last 40 bytes
  * (to a lower byte, a higher one, or a NUL), where the comparison has to
  * stop short of the page and go back over bytes it has passed. */
