@@ -10,7 +10,6 @@ enum : size_t { GROUP = GROUP_CHUNKS * CHUNK };
 /* The group helpers carry the scanning functions' mark, as copy_bytes
  * does: GCC's sanitizer pass fails on a checked helper that fills a local
  * group, inlined into an unchecked function. */
-
 SCAN_NO_ASAN SCAN_FN group grp_load(const char *p)
 {
 	group g;
@@ -417,10 +416,8 @@ SCAN_FN size_t first_stop4(chunk a0, chunk a1, chunk a2, chunk a3,
  * unaligned here, since a and b rarely share an alignment, but a load is
  * only made from a byte that may be read and never runs into the next
  * page. Before a page's end, the last chunk is taken back over bytes
- * already compared, or over bytes before the strings in their pages; only
- * when one string begins less than a chunk into its page and the other
- * ends its page within a chunk are the bytes before that end taken one
- * at a time. */
+ * already compared; only when the strings begin there too are the few
+ * bytes before that end taken one at a time. */
 SCAN_NO_ASAN SCAN_CORE int scan_compare(const char *a, const char *b, size_t n)
 {
 	size_t i = 0;
@@ -437,18 +434,18 @@ SCAN_NO_ASAN SCAN_CORE int scan_compare(const char *a, const char *b, size_t n)
 			size_t back = CHUNK - room;
 			flags f;
 
-			/* The chunk that ends at the page's end: the bytes it takes
-			 * before i were compared already, or lie before the strings
-			 * in their pages, and decide nothing. Only a string that
-			 * began less than a chunk into its page could take it from
-			 * the page before. */
-			if (i < back && (page_room(a + i) > SCAN_PAGE - back ||
-					 page_room(b + i) > SCAN_PAGE - back)) {
+			/* Before the strings the chunk would be an unaligned load
+			 * outside them, which memcheck reports when a string begins
+			 * its heap block (in a library built without valgrind's
+			 * header). */
+			if (i < back) {
 				for (stop = i + take; i < stop; i++)
 					if (!a[i] || a[i] != b[i])
 						goto decide;
 				continue;
 			}
+			/* The chunk that ends at the page's end: the bytes it takes
+			 * before i were compared already, and found equal. */
 			f = fl_stop2(ch_loadu(a + i - back), ch_loadu(b + i - back));
 			f = fl_below(fl_from(f, back), back + take);
 			if (f) {

@@ -576,8 +576,7 @@ TEST(Differential, StrncmpAtThePageEdges)
 /* One string begins a few bytes before a page's end and runs on into the
  * next page; the other lies anywhere in its own, its start near its page's
  * start or not. The bytes before each string are a NUL and a byte that
- * differs from the other's: a chunk taken back over them must leave them
- * out. */
+ * differs from the other's: nothing read there may decide. */
 TEST(Differential, StrcmpOfAStringThatBeginsJustBeforeAPageEnd)
 {
 	const size_t len = 100;
