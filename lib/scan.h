@@ -6,10 +6,10 @@
  *
  * A string is examined one aligned block ("chunk") at a time: 32 bytes with
  * AVX2 where the processor has it, 16 bytes with SSE2, which every x86-64
- * has, and a machine word elsewhere; over long runs, eight chunks (a group)
- * at a time, the group aligned to its own size. An aligned chunk or group
- * never straddles a page, so once one byte of it may be read the whole of
- * it can be loaded without a fault. Such loads also read bytes before the
+ * has, and a machine word elsewhere; over long runs, a group of chunks at
+ * a time (128 bytes, or eight words), the group aligned to its own size.
+ * An aligned chunk or group never straddles a page, so once one byte of it
+ * may be read the whole of it can be loaded without a fault. Such loads also read bytes before the
  * start of the string and after its NUL (or after the last byte a bound
  * allows), up to the end of the chunk or group; those bytes never decide a
  * result. The comparison of two strings is the one place where loads are
@@ -293,6 +293,11 @@ SCAN_INLINE flags fl_eq(chunk v, chunk c)
 	return fl_zero(v ^ c);
 }
 
+SCAN_INLINE flags fl_zero_or(chunk v, chunk cc)
+{
+	return fl_zero(v) | fl_eq(v, cc);
+}
+
 SCAN_INLINE flags fl_stop2(chunk a, chunk b)
 {
 	return fl_zero(a) | (fl_zero(a ^ b) ^ HIGHS);
@@ -386,8 +391,11 @@ SCAN_INLINE flags has_zero(chunk v)
 	return (v - ONES) & ~v & HIGHS;
 }
 
+/* Eight words to a group. */
+enum : size_t { GROUP_CHUNKS = 8 };
+
 struct group {
-	chunk v[8];
+	chunk v[GROUP_CHUNKS];
 };
 
 SCAN_INLINE bool grp_zero(const group &g)

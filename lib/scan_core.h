@@ -5,45 +5,56 @@
  * defined for it. No guard: each inclusion is meant.
  */
 
-enum : size_t { GROUP = 8 * CHUNK };
+enum : size_t { GROUP = GROUP_CHUNKS * CHUNK };
 
-SCAN_FN group grp_load(const char *p)
+/* The group helpers carry the scanning functions' mark, as copy_bytes
+ * does: GCC's sanitizer pass fails on a checked helper that fills a local
+ * group, inlined into an unchecked function. */
+SCAN_NO_ASAN SCAN_FN group grp_load(const char *p)
 {
-	group g = {{ch_load(p), ch_load(p + CHUNK), ch_load(p + 2 * CHUNK), ch_load(p + 3 * CHUNK),
-		    ch_load(p + 4 * CHUNK), ch_load(p + 5 * CHUNK), ch_load(p + 6 * CHUNK),
-		    ch_load(p + 7 * CHUNK)}};
+	group g;
 
+#pragma GCC unroll 8
+	for (size_t k = 0; k < GROUP_CHUNKS; k++)
+		g.v[k] = ch_load(p + k * CHUNK);
 	return g;
 }
 
-SCAN_FN group grp_loadu(const char *p)
+SCAN_NO_ASAN SCAN_FN group grp_loadu(const char *p)
 {
-	group g = {{ch_loadu(p), ch_loadu(p + CHUNK), ch_loadu(p + 2 * CHUNK), ch_loadu(p + 3 * CHUNK),
-		    ch_loadu(p + 4 * CHUNK), ch_loadu(p + 5 * CHUNK), ch_loadu(p + 6 * CHUNK),
-		    ch_loadu(p + 7 * CHUNK)}};
+	group g;
 
+#pragma GCC unroll 8
+	for (size_t k = 0; k < GROUP_CHUNKS; k++)
+		g.v[k] = ch_loadu(p + k * CHUNK);
 	return g;
 }
 
-SCAN_FN void grp_storeu(char *p, const group &g)
+SCAN_NO_ASAN SCAN_FN void grp_storeu(char *p, const group &g)
 {
-	ch_storeu(p, g.v[0]);
-	ch_storeu(p + CHUNK, g.v[1]);
-	ch_storeu(p + 2 * CHUNK, g.v[2]);
-	ch_storeu(p + 3 * CHUNK, g.v[3]);
-	ch_storeu(p + 4 * CHUNK, g.v[4]);
-	ch_storeu(p + 5 * CHUNK, g.v[5]);
-	ch_storeu(p + 6 * CHUNK, g.v[6]);
-	ch_storeu(p + 7 * CHUNK, g.v[7]);
+#pragma GCC unroll 8
+	for (size_t k = 0; k < GROUP_CHUNKS; k++)
+		ch_storeu(p + k * CHUNK, g.v[k]);
 }
 
-/* The first byte of s that is NUL or equal to c. */
-SCAN_NO_ASAN SCAN_FN const char *stop_at(const char *s, char c)
+/* The tests of a chunk and of a group for the byte that ends a scan: the
+ * NUL alone, or the NUL and cc. */
+template <bool nul_only> SCAN_FN flags fl_stop(chunk v, chunk cc)
 {
-	chunk cc = ch_splat(c);
+	return nul_only ? fl_zero(v) : fl_zero_or(v, cc);
+}
+
+template <bool nul_only> SCAN_FN bool grp_stop(const group &g, chunk cc)
+{
+	return nul_only ? grp_zero(g) : grp_zero_or(g, cc);
+}
+
+/* The first byte of s that is NUL or equal to cc's byte; with nul_only,
+ * the NUL, each chunk tested for it alone. */
+template <bool nul_only> SCAN_NO_ASAN SCAN_FN const char *stop_scan(const char *s, chunk cc)
+{
 	const char *p = align_down(s, CHUNK);
-	chunk v = ch_load(p);
-	flags f = fl_from(fl_zero(v) | fl_eq(v, cc), (size_t)(s - p));
+	flags f = fl_from(fl_stop<nul_only>(ch_load(p), cc), (size_t)(s - p));
 
 	for (;;) {
 		if (f)
@@ -51,17 +62,27 @@ SCAN_NO_ASAN SCAN_FN const char *stop_at(const char *s, char c)
 		p += CHUNK;
 		if (aligned_to(p, GROUP))
 			break;
-		v = ch_load(p);
-		f = fl_zero(v) | fl_eq(v, cc);
+		f = fl_stop<nul_only>(ch_load(p), cc);
 	}
-	while (!grp_zero_or(grp_load(p), cc))
+	while (!grp_stop<nul_only>(grp_load(p), cc))
 		p += GROUP;
 	for (;; p += CHUNK) {
-		v = ch_load(p);
-		f = fl_zero(v) | fl_eq(v, cc);
+		f = fl_stop<nul_only>(ch_load(p), cc);
 		if (f)
 			return p + fl_first(f);
 	}
+}
+
+/* The first byte of s that is NUL or equal to c. */
+SCAN_NO_ASAN SCAN_FN const char *stop_at(const char *s, char c)
+{
+	return stop_scan<false>(s, ch_splat(c));
+}
+
+/* The NUL of s. */
+SCAN_NO_ASAN SCAN_FN const char *nul_at(const char *s)
+{
+	return stop_scan<true>(s, ch_splat('\0'));
 }
 
 SCAN_NO_ASAN SCAN_CORE const char *scan_stop(const char *s, char c)
@@ -74,7 +95,7 @@ SCAN_NO_ASAN SCAN_CORE const char *scan_stop(const char *s, char c)
  * it stays a jump. */
 SCAN_NO_ASAN SCAN_CORE int scan_length(const char *s)
 {
-	size_t len = (size_t)(stop_at(s, '\0') - s);
+	size_t len = (size_t)(nul_at(s) - s);
 
 	if (__builtin_expect(len >= TOO_LONG, 0))
 		return -1;
@@ -122,7 +143,7 @@ stop:
 		return hit{NULL, 0};
 	if (z)
 		return hit{p + at, (size_t)(p - s) + fl_first(z)};
-	return hit{p + at, (size_t)(stop_at(p + CHUNK, '\0') - s)};
+	return hit{p + at, (size_t)(nul_at(p + CHUNK) - s)};
 }
 
 /* The position in s of hit h, or -1 when there is none or s has more
@@ -173,7 +194,7 @@ SCAN_NO_ASAN SCAN_FN hit last_hit(const char *s, char c)
 				break;
 			if (!grp_eq(g, cc))
 				continue;
-			for (size_t k = 8; k-- > 0;) {
+			for (size_t k = GROUP_CHUNKS; k-- > 0;) {
 				found = fl_eq(ch_load(p + k * CHUNK), cc);
 				if (found) {
 					found_at = p + k * CHUNK;
@@ -298,7 +319,7 @@ SCAN_NO_ASAN SCAN_CORE char *copy_str(char *dst, const char *src)
 	if (z) {
 		len = (size_t)(p - src) + fl_first(z);
 	} else {
-		len = (size_t)(stop_at(p + CHUNK, '\0') - src);
+		len = (size_t)(nul_at(p + CHUNK) - src);
 		if (__builtin_expect(len >= TOO_LONG, 0))
 			return NULL;
 	}
@@ -371,6 +392,25 @@ SCAN_NO_ASAN SCAN_CORE size_t copy_max(char *dst, const char *src, size_t n)
 	return len;
 }
 
+/* The position, in four chunks of a against four of b, of the first byte
+ * that is NUL in a or differs; there is one. Taken from the chunks already
+ * loaded, not loaded again. */
+SCAN_FN size_t first_stop4(chunk a0, chunk a1, chunk a2, chunk a3,
+			   chunk b0, chunk b1, chunk b2, chunk b3)
+{
+	flags f = fl_stop2(a0, b0);
+
+	if (f)
+		return fl_first(f);
+	f = fl_stop2(a1, b1);
+	if (f)
+		return CHUNK + fl_first(f);
+	f = fl_stop2(a2, b2);
+	if (f)
+		return 2 * CHUNK + fl_first(f);
+	return 3 * CHUNK + fl_first(fl_stop2(a3, b3));
+}
+
 /* The sign of the first difference in the first n bytes of a and b, as
  * the library compares: signed bytes, a NUL deciding by length. Loads are
  * unaligned here, since a and b rarely share an alignment, but a load is
@@ -394,6 +434,10 @@ SCAN_NO_ASAN SCAN_CORE int scan_compare(const char *a, const char *b, size_t n)
 			size_t back = CHUNK - room;
 			flags f;
 
+			/* Before the strings the chunk would be an unaligned load
+			 * outside them, which memcheck reports when a string begins
+			 * its heap block (in a library built without valgrind's
+			 * header). */
 			if (i < back) {
 				for (stop = i + take; i < stop; i++)
 					if (!a[i] || a[i] != b[i])
@@ -419,6 +463,21 @@ SCAN_NO_ASAN SCAN_CORE int scan_compare(const char *a, const char *b, size_t n)
 			i += fl_first(f);
 			goto decide;
 		}
+		/* One chunk as it lies, then on from where a's chunks are
+		 * aligned, at the start and again past each page's end: a load
+		 * of a never straddles two cache lines then, nor one of b when
+		 * the two share their alignment, as blocks from the heap often
+		 * do. The bytes taken twice were found equal. */
+		if (!aligned_to(a + i, CHUNK)) {
+			flags f = fl_stop2(ch_loadu(a + i), ch_loadu(b + i));
+
+			if (f) {
+				i += fl_first(f);
+				goto decide;
+			}
+			i += CHUNK - ((uintptr_t)(a + i) & (CHUNK - 1));
+			continue;
+		}
 		stop = i + (room < left ? room : left);
 		for (; stop - i >= 4 * CHUNK; i += 4 * CHUNK) {
 			chunk a0 = ch_loadu(a + i), a1 = ch_loadu(a + i + CHUNK);
@@ -429,8 +488,10 @@ SCAN_NO_ASAN SCAN_CORE int scan_compare(const char *a, const char *b, size_t n)
 			/* Each chunk of a is used twice: held in a register, it is
 			 * loaded once rather than once for each use. */
 			held(a0, a1, a2, a3);
-			if (cmp_stop4(a0, a1, a2, a3, b0, b1, b2, b3))
-				break;
+			if (cmp_stop4(a0, a1, a2, a3, b0, b1, b2, b3)) {
+				i += first_stop4(a0, a1, a2, a3, b0, b1, b2, b3);
+				goto decide;
+			}
 		}
 		for (; stop - i >= CHUNK; i += CHUNK) {
 			flags f = fl_stop2(ch_loadu(a + i), ch_loadu(b + i));

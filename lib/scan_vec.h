@@ -37,53 +37,77 @@ SCAN_FN flags fl_sep(chunk v)
 			   v_eq(v, ch_splat('\n'))));
 }
 
-/* Tests over eight chunks at once (a group): a zero byte among them, a
- * byte that is zero or equal to cc, a byte equal to cc.
+/* Tests over a group of chunks at once (128 bytes: eight SSE2 chunks,
+ * four AVX2 ones): a zero byte among them, a byte that is zero or equal to
+ * cc, a byte equal to cc. A wider group costs the short strings more
+ * single chunks before the first aligned group and after the one that
+ * holds the NUL, and gains nothing on the long ones, where the cache's
+ * bandwidth is the limit.
  *
  * Each byte is compared on its own and the results are merged with OR,
  * never with a byte-wise minimum across chunks: a memory checker that
  * tracks which bytes are initialised (memcheck) then still knows the
  * answer from the byte that decides it, even when the group's bytes after
  * the NUL were never written. */
+enum : size_t { GROUP_CHUNKS = 128 / CHUNK };
+
 struct group {
-	chunk v[8];
+	chunk v[GROUP_CHUNKS];
 };
 
-SCAN_FN chunk or8(chunk a, chunk b, chunk c, chunk d, chunk e, chunk f, chunk g, chunk h)
+/* The OR of t[0] to t[GROUP_CHUNKS - 1], as a tree. */
+SCAN_NO_ASAN SCAN_FN chunk or_group(const chunk *t)
 {
-	return v_or(v_or(v_or(a, b), v_or(c, d)), v_or(v_or(e, f), v_or(g, h)));
+	chunk a = v_or(v_or(t[0], t[1]), v_or(t[2], t[3]));
+
+	if (GROUP_CHUNKS == 4)
+		return a;
+	return v_or(a, v_or(v_or(t[4], t[5]), v_or(t[6], t[7])));
 }
 
-SCAN_FN bool grp_zero(const group &g)
+SCAN_NO_ASAN SCAN_FN bool grp_zero(const group &g)
 {
-	const chunk *v = g.v;
+	chunk t[GROUP_CHUNKS];
 
-	return v_mask(or8(is_zero(v[0]), is_zero(v[1]), is_zero(v[2]), is_zero(v[3]),
-			  is_zero(v[4]), is_zero(v[5]), is_zero(v[6]), is_zero(v[7]))) != 0;
+#pragma GCC unroll 8
+	for (size_t k = 0; k < GROUP_CHUNKS; k++)
+		t[k] = is_zero(g.v[k]);
+	return v_mask(or_group(t)) != 0;
 }
 
 /* A byte that is zero or cc becomes zero in min(v, v ^ cc); the minimum is
  * taken within one chunk, byte by byte. */
 SCAN_FN chunk zero_or(chunk v, chunk cc)
 {
+	/* v is used twice: held in a register, it is loaded once, not once
+	 * for each use. */
+	__asm__("" : "+x"(v));
 	return is_zero(v_min(v, v_xor(v, cc)));
 }
 
-SCAN_FN bool grp_zero_or(const group &g, chunk cc)
+SCAN_FN flags fl_zero_or(chunk v, chunk cc)
 {
-	const chunk *v = g.v;
-
-	return v_mask(or8(zero_or(v[0], cc), zero_or(v[1], cc), zero_or(v[2], cc),
-			  zero_or(v[3], cc), zero_or(v[4], cc), zero_or(v[5], cc),
-			  zero_or(v[6], cc), zero_or(v[7], cc))) != 0;
+	return v_mask(zero_or(v, cc));
 }
 
-SCAN_FN bool grp_eq(const group &g, chunk cc)
+SCAN_NO_ASAN SCAN_FN bool grp_zero_or(const group &g, chunk cc)
 {
-	const chunk *v = g.v;
+	chunk t[GROUP_CHUNKS];
 
-	return v_mask(or8(v_eq(v[0], cc), v_eq(v[1], cc), v_eq(v[2], cc), v_eq(v[3], cc),
-			  v_eq(v[4], cc), v_eq(v[5], cc), v_eq(v[6], cc), v_eq(v[7], cc))) != 0;
+#pragma GCC unroll 8
+	for (size_t k = 0; k < GROUP_CHUNKS; k++)
+		t[k] = zero_or(g.v[k], cc);
+	return v_mask(or_group(t)) != 0;
+}
+
+SCAN_NO_ASAN SCAN_FN bool grp_eq(const group &g, chunk cc)
+{
+	chunk t[GROUP_CHUNKS];
+
+#pragma GCC unroll 8
+	for (size_t k = 0; k < GROUP_CHUNKS; k++)
+		t[k] = v_eq(g.v[k], cc);
+	return v_mask(or_group(t)) != 0;
 }
 
 /* Keeps four chunks in registers: the compiler may not fold their loads

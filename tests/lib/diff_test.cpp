@@ -359,6 +359,40 @@ TEST(Differential, StrcpyAndStrdupOfLongStringsAndAtThePageEdges)
 	}
 }
 
+/* Past a few chunks the scans go a group of chunks at a time (128 bytes,
+ * aligned to that), after single chunks up to the first group and again
+ * inside the group that holds the stop: the NUL, and the searched byte,
+ * at every position of the first groups, from starts spread over a group's
+ * alignment. */
+TEST(Differential, StopAtEveryPositionOfTheFirstGroups)
+{
+	for (size_t off : {0u, 1u, 15u, 16u, 31u, 32u, 63u, 64u, 95u, 127u})
+		for (size_t len = 0; len <= 700; len++) {
+			std::string t = text(len, 17, 'a');
+			std::string hit = t;
+			arena src(off + len + 64, 'a');
+			arena dst(off + len + 64, SENT);
+			const char *s = src.put(off, z(t));
+			char *dup;
+
+			SCOPED_TRACE(::testing::Message() << "length " << len << " offset " << off);
+			ASSERT_EQ(my_strlen(s), (int)len);
+			ASSERT_EQ(my_strcpy(dst.mem + off, s), dst.mem + off);
+			check_dst(dst, off, z(t));
+			ASSERT_EQ(my_strncpy(dst.mem + off, s, (int)len + 1), dst.mem + off);
+			check_dst(dst, off, z(t));
+			dup = my_strdup(s);
+			ASSERT_NE(dup, nullptr);
+			ASSERT_EQ(std::string(dup, len + 1), z(t));
+			free(dup);
+			check_searches(s, 'a');
+			if (len) {
+				hit[len - 1] = 'a';
+				check_searches(src.put(off, z(hit)), 'a');
+			}
+		}
+}
+
 /* Bounds below, at and above the length, and the extremes. */
 std::vector<long> bounds(size_t len)
 {
@@ -478,6 +512,37 @@ TEST(Differential, StrncmpOfLongStrings)
 				}
 }
 
+/* The comparison takes its first chunk where a starts, then goes on from
+ * where a's chunks are aligned, four at a time: a first difference at
+ * every position of the first few such steps, from starts of a over a
+ * whole 64-byte span, and b beside it at another alignment or the same. */
+TEST(Differential, StrcmpPartingAtEveryPositionOfTheFirstSteps)
+{
+	const size_t len = 300;
+	std::string t = text(len, 23);
+
+	for (size_t ao : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 48u, 63u})
+		for (size_t shift : {0u, 5u, 16u, 32u})
+			for (size_t diff = 0; diff <= len; diff++)
+				for (char o : {'\x01', '\x80', '\0'}) {
+					size_t bo = (ao + shift) % 64;
+					arena aa(ao + len + 64, 0);
+					arena ab(bo + len + 64, 0);
+					const char *a = aa.put(ao, z(t));
+					char *b = ab.put(bo, z(t));
+
+					if (diff < len)
+						b[diff] = o;
+					ASSERT_EQ(my_strcmp(a, b), m_strncmp(a, b, LONG_MAX))
+						<< "offsets " << ao << ", " << bo << " difference " << diff;
+					ASSERT_EQ(my_strcmp(b, a), m_strncmp(b, a, LONG_MAX))
+						<< "offsets " << ao << ", " << bo << " difference " << diff;
+					check_compare(a, b, (long)diff + 1);
+					if (HasFatalFailure())
+						FAIL() << "offsets " << ao << ", " << bo;
+				}
+}
+
 /* Each string, or both, against an unmapped page: ended by its NUL, or by
  * the bound alone in a buffer that has no NUL. */
 TEST(Differential, StrncmpAtThePageEdges)
@@ -506,6 +571,41 @@ TEST(Differential, StrncmpAtThePageEdges)
 			check_compare(plain, gb.at_end(other), (long)len);
 		}
 	}
+}
+
+/* One string begins a few bytes before a page's end and runs on into the
+ * next page; the other lies anywhere in its own, its start near its page's
+ * start or not. The bytes before each string are a NUL and a byte that
+ * differs from the other's: nothing read there may decide. */
+TEST(Differential, StrcmpOfAStringThatBeginsJustBeforeAPageEnd)
+{
+	const size_t len = 100;
+	const size_t page = 4096;
+	std::string t = text(len, 29);
+	char *pa = (char *)aligned_alloc(page, 2 * page);
+	char *pb = (char *)aligned_alloc(page, 2 * page);
+
+	for (size_t k = 1; k <= 40; k++)
+		for (size_t bo : {0u, 1u, 7u, 31u, 32u, 33u, 100u, 2000u, 4090u})
+			for (size_t diff : {len, (size_t)0, k - 1, k, k + 1, (size_t)50}) {
+				char *a = pa + page - k;
+				char *b = pb + bo;
+
+				memset(pa, 0, 2 * page);
+				memset(pb, 1, 2 * page);
+				memcpy(a, z(t).data(), len + 1);
+				memcpy(b, z(t).data(), len + 1);
+				if (diff < len)
+					b[diff] = (char)(t[diff] == '\x01' ? '\x02' : '\x01');
+				ASSERT_EQ(my_strcmp(a, b), m_strncmp(a, b, LONG_MAX))
+					<< "k " << k << " offset " << bo << " difference " << diff;
+				ASSERT_EQ(my_strcmp(b, a), m_strncmp(b, a, LONG_MAX))
+					<< "k " << k << " offset " << bo << " difference " << diff;
+				check_compare(a, b, (long)len);
+				check_compare(b, a, (long)diff);
+			}
+	free(pa);
+	free(pb);
 }
 
 /* Both strings end at a page's end; they part in one of the last 40 bytes
