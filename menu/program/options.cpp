@@ -216,15 +216,7 @@ enum {
 	HEADER_LINES,
 	NTH,
 	WITH_NTH,
-	SELECT_1,
-	EXIT_0,
-	PRINT_QUERY,
-	ENTER_PICKS,
-	HEIGHT,
-	NO_MOUSE,
-	LITERAL,
-	NO_SORT,
-	TAC
+	HEIGHT
 };
 
 /* Acts on the option c that getopt_long gave; returns 0 to go on, or
@@ -253,15 +245,6 @@ int take_option(int c, char **argv)
 		return 0;
 	case 'e':
 		gl_options.exact = 1;
-		return 0;
-	case LITERAL:
-		gl_options.literal = 1;
-		return 0;
-	case NO_SORT:
-		gl_options.no_sort = 1;
-		return 0;
-	case TAC:
-		gl_options.tac = 1;
 		return 0;
 	case 'q':
 		if (my_strlen(optarg) > MENU_SEARCH_MAX)
@@ -303,26 +286,15 @@ int take_option(int c, char **argv)
 		*(c == NTH ? &gl_options.nth : &gl_options.with_nth) = list;
 		return 0;
 	}
-	case SELECT_1:
-		gl_options.select_1 = 1;
-		return 0;
-	case EXIT_0:
-		gl_options.exit_0 = 1;
-		return 0;
-	case PRINT_QUERY:
-		gl_options.print_query = 1;
-		return 0;
-	case ENTER_PICKS:
-		gl_options.enter_picks = 1;
-		return 0;
 	case HEIGHT:
 		if (!height_of(optarg))
 			return mistake("menu: the height is a number of rows "
 				       "from 1, or a per cent from 1% to "
 				       "100%\n");
 		return 0;
-	case NO_MOUSE:
-		gl_options.no_mouse = 1;
+	case 0:
+		/* A long option that only sets its flag, which getopt_long
+		 * has set. */
 		return 0;
 	case 'c':
 		if (!status_of(optarg, &gl_options.cancel_status))
@@ -357,20 +329,20 @@ int parse_options(int argc, char **argv)
 		{"query", required_argument, NULL, 'q'},
 		{"filter", required_argument, NULL, 'f'},
 		{"exact", no_argument, NULL, 'e'},
-		{"literal", no_argument, NULL, LITERAL},
-		{"no-sort", no_argument, NULL, NO_SORT},
-		{"tac", no_argument, NULL, TAC},
+		{"literal", no_argument, &gl_options.literal, 1},
+		{"no-sort", no_argument, &gl_options.no_sort, 1},
+		{"tac", no_argument, &gl_options.tac, 1},
 		{"header", required_argument, NULL, HEADER},
 		{"header-lines", required_argument, NULL, HEADER_LINES},
 		{"delimiter", required_argument, NULL, 'd'},
 		{"nth", required_argument, NULL, NTH},
 		{"with-nth", required_argument, NULL, WITH_NTH},
-		{"select-1", no_argument, NULL, SELECT_1},
-		{"exit-0", no_argument, NULL, EXIT_0},
-		{"print-query", no_argument, NULL, PRINT_QUERY},
-		{"enter-picks", no_argument, NULL, ENTER_PICKS},
+		{"select-1", no_argument, &gl_options.select_1, 1},
+		{"exit-0", no_argument, &gl_options.exit_0, 1},
+		{"print-query", no_argument, &gl_options.print_query, 1},
+		{"enter-picks", no_argument, &gl_options.enter_picks, 1},
 		{"height", required_argument, NULL, HEIGHT},
-		{"no-mouse", no_argument, NULL, NO_MOUSE},
+		{"no-mouse", no_argument, &gl_options.no_mouse, 1},
 		{"cancel-status", required_argument, NULL, 'c'},
 		{"help", no_argument, NULL, HELP},
 		{"version", no_argument, NULL, VERSION},
