@@ -182,24 +182,6 @@ void fork_session(int conn, struct session_setup *setup,
 	close(conn);
 }
 
-/* What a signal asked of the listener, done between two connections. A
- * graceful stop comes before a reload asked at the same time. */
-void answer(int fd)
-{
-	int asked = gl_asked;
-
-	gl_asked = 0;
-	if (asked & ASK_REOPEN)
-		reopen_log();
-	if (asked & ASK_GRACEFUL)
-		drain_listener();
-	if (asked & ASK_RELOAD) {
-		struct handed_state st = { fd, gl_sessions.fd, gl_metrics.fd };
-
-		reload_listener(&st);
-	}
-}
-
 /* Connections accepted, at most, between two looks at pending signals. */
 const int SIGNALS_EVERY = 16;
 
@@ -236,9 +218,10 @@ bool park(int conn, const struct sockaddr_storage *peer,
 }
 
 /* Serves the waiting connections that are within the limits now and
- * refuses those whose time is up; the milliseconds until the next one's
- * time is up, -1 when none waits. */
-int retry_parked(struct session_setup *setup)
+ * refuses those whose time is up (every one still over them, with
+ * settle); the milliseconds until the next one's time is up, -1 when
+ * none waits. */
+int retry_parked(struct session_setup *setup, bool settle)
 {
 	long long now = mono_ms();
 	int next = -1;
@@ -249,7 +232,7 @@ int retry_parked(struct session_setup *setup)
 		const char *over = table_refusal(&p->limits, &p->probe,
 						 &p->roll, &max);
 
-		if (over && now < p->until) {
+		if (over && !settle && now < p->until) {
 			int left = (int)(p->until - now);
 
 			if (next < 0 || left < next)
@@ -275,9 +258,34 @@ int retry_parked(struct session_setup *setup)
 int next_wait(struct session_setup *setup)
 {
 	int a = flush_refusals(0);
-	int b = parked_count ? retry_parked(setup) : -1;
+	int b = parked_count ? retry_parked(setup, false) : -1;
 
 	return a < 0 ? b : b < 0 || a < b ? a : b;
+}
+
+/* What a signal asked of the listener, done between two connections. A
+ * graceful stop comes before a reload asked at the same time. The new
+ * image knows nothing of connections that wait for a seat: each is
+ * settled before the exec, served if it fits now, else refused as when
+ * its time is up, so that none leaves unlogged and uncounted. */
+void answer(int fd, struct session_setup *setup)
+{
+	int asked = gl_asked;
+
+	gl_asked = 0;
+	if (asked & ASK_REOPEN)
+		reopen_log();
+	if (asked & ASK_GRACEFUL)
+		drain_listener();
+	if (asked & ASK_RELOAD) {
+		struct handed_state st = { fd, gl_sessions.fd, gl_metrics.fd };
+
+		if (parked_count) {
+			take_signals();
+			retry_parked(setup, true);
+		}
+		reload_listener(&st);
+	}
 }
 
 /* Behind a balancer every connection comes from the balancer's address:
@@ -312,7 +320,7 @@ void serve(int fd, const struct server_options *o)
 			end_listener("Exiting Server.\n",
 				     gl_stop == SIGTERM ? 0 : 1);
 		if (gl_asked)
-			answer(fd);
+			answer(fd, &setup);
 		if (gl_sessions.shared->live != shown) {
 			shown = gl_sessions.shared->live;
 			title_listener(fd);
@@ -350,7 +358,7 @@ void serve(int fd, const struct server_options *o)
 			since_signals = 0;
 			take_signals();
 			if (parked_count)
-				retry_parked(&setup);
+				retry_parked(&setup, false);
 		}
 		if (!from_balancer(o, &setup.peer)) {
 			close(conn);

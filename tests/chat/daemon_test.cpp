@@ -376,6 +376,31 @@ TEST_F(DaemonTest, ReloadKeepsTheSocketAndEverySession)
 	EXPECT_EQ(log.substr(log.size() - last.size()), last) << log;
 }
 
+/* A connection that waits for a seat of --max-per-address when a reload
+ * comes is settled by the old image, refused and logged as at the end of
+ * its wait, never closed unheard by the exec. */
+TEST_F(DaemonTest, ReloadSettlesAConnectionWaitingForASeat)
+{
+	ASSERT_TRUE(start({ "--max-per-address=1" }));
+	ASSERT_GE(user("a"), 0);
+	size_t fds = open_fds(srv.pid).size();
+	int waiting = join();
+	ASSERT_GE(waiting, 0);
+	long long end = now_ms() + WAIT;
+	while (open_fds(srv.pid).size() <= fds && now_ms() < end)
+		usleep(1000);
+	ASSERT_GT(open_fds(srv.pid).size(), fds) << "never accepted";
+	ASSERT_EQ(kill(srv.pid, SIGHUP), 0);
+	EXPECT_TRUE(turned_away(waiting));
+	std::string refused = "Refused 127.0.0.1 port " +
+			      std::to_string(local_port(waiting)) +
+			      ": max-per-address 1.\n";
+	std::string log = wait_file_has(srv.log, "Server reloaded.\n", WAIT);
+	EXPECT_NE(log.find(refused), std::string::npos) << log;
+	EXPECT_LT(log.find(refused), log.find("Server reloaded.\n")) << log;
+	EXPECT_TRUE(exited_with(stop(), 0));
+}
+
 /* A copy of the server in a directory of its own, which a test may
  * replace or remove; removed with it. */
 struct program_copy {
