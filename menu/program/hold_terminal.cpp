@@ -77,15 +77,28 @@ void note_resize(int)
 	gl_resized = 1;
 }
 
+/* Set while the terminal is given back for a stop. */
+volatile sig_atomic_t stopped;
+
 /* The shell's mode may have been put on the terminal while the menu was
- * stopped, so the menu's mode goes back on, and the screen is drawn
- * afresh. */
+ * stopped, so the menu's mode goes back on, and the screen is taken and
+ * drawn afresh. A continue that follows no stop of the menu's own (zsh
+ * continues each job that a key binding starts; a SIGSTOP, which the menu
+ * never sees, kept the screen) finds the menu's screen where it was, the
+ * cursor within its rows: taking it again would place the rows below the
+ * cursor, a row too low, so the screen is only drawn again, as after a
+ * resize. */
 void take_again(void)
 {
 	if (!gl_env.held)
 		return;
 	ioctl(0, TCSETA, &menu_mode);
-	gl_taken_again = 1;
+	if (stopped) {
+		stopped = 0;
+		gl_taken_again = 1;
+	} else {
+		gl_resized = 1;
+	}
 }
 
 void continue_menu(int)
@@ -106,6 +119,7 @@ void stop_menu(int)
 	struct sigaction again;
 	sigset_t tstp;
 
+	stopped = 1;
 	give_back();
 	stop.sa_handler = SIG_DFL;
 	sigaction(SIGTSTP, &stop, &again);

@@ -93,17 +93,19 @@ bool locate_cursor(int *row, int *col, bool keep)
 	return read_answer(row, col, keep);
 }
 
-/* The rows that --height asks of a window of window rows, at most the
- * window's. */
+/* The rows that --height asks of a window of window rows: at most all
+ * but one, the line the cursor is on, which stays (and with it what it
+ * showed) however much is asked; one in a window of one row. */
 int rows_wanted(int window)
 {
 	int rows = gl_options.height_percent
 			   ? (int)((long long)window * gl_options.height / 100)
 			   : gl_options.height;
+	int most = window > 1 ? window - 1 : 1;
 
 	if (rows < 1)
 		rows = 1;
-	return rows < window ? rows : window;
+	return rows < most ? rows : most;
 }
 
 /* Places the rows from the line below row, with the window's size read
@@ -156,11 +158,23 @@ void rows_take(void)
 	way_out_changed();
 }
 
+namespace {
+
+/* Set by a resize until the next clear of the rows: a terminal that
+ * wraps its lines anew at a new width may have pushed pieces of the
+ * former rows below the new ones, where nothing else of the caller's is
+ * (the rows were taken below the cursor). */
+bool wipe_below;
+
+}
+
 void rows_follow(void)
 {
 	int row;
 	int col;
 	int from = gl_rows.top;
+
+	wipe_below = true;
 
 	/* The terminal may have moved the lines when the window changed:
 	 * the cursor stayed on the row of the rows where the menu left it,
@@ -198,7 +212,7 @@ void clear_rows(void (*cap)(const char *, int (*)(int)), int (*out)(int))
 	const char *down = term_string("do");
 
 	cap(tgoto(gl_env.cm, 0, gl_rows.top), out);
-	if (cd && gl_rows.top + gl_rows.rows >= gl_env.win.ws_row) {
+	if (cd && (wipe_below || gl_rows.top + gl_rows.rows >= gl_env.win.ws_row)) {
 		cap(cd, out);
 		return;
 	}
@@ -234,6 +248,7 @@ void put_raw(const char *cap, int (*out)(int))
 void rows_clear(void)
 {
 	clear_rows(put_cap, frame_byte);
+	wipe_below = false;
 	/* The frame's own moves count from here. */
 	frame_goto(0, 0);
 }

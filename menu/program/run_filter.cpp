@@ -8,6 +8,7 @@ int run_filter(void)
 	menu_rank *keys;
 	menu_element *shown;
 	int count;
+	int terms;
 	int n = 0;
 
 	while (gl_input >= 0)
@@ -35,13 +36,17 @@ int run_filter(void)
 		if (score >= 0)
 			keys[n++] = rank_key(i, score);
 	}
+	terms = search.count;
 	search_free(&search);
 	if (n == 0) {
 		free(keys);
 		free(shown);
 		return 1;
 	}
-	rank_sort(keys, n);
+	/* With no term every word matches alike: the input's order, as the
+	 * menu shows it with no query. */
+	if (terms > 0)
+		rank_sort(keys, n);
 	/* The words shown, in their order, become the elements, picked as
 	 * if selected in the menu, so that they are written as a choice
 	 * is; with -s the first is the one under the cursor. */

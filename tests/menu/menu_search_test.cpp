@@ -79,8 +79,9 @@ TEST_F(MenuSearch, AccentsAndFormsTable)
 }
 
 // The order that search_score gives, as the program ranks: the higher
-// score first, then the shorter word, then input order. The cases of the
-// program's own options are the program's test's.
+// score first, then the shorter word, then input order; with no term,
+// input order. The cases of the program's own options are the program's
+// test's.
 TEST_F(MenuSearch, RankTable)
 {
 	for (const auto &c : rank_cases) {
@@ -99,13 +100,14 @@ TEST_F(MenuSearch, RankTable)
 				if (score >= 0)
 					ranked.push_back({score, i});
 			}
-			std::stable_sort(ranked.begin(), ranked.end(),
-					 [&](const auto &a, const auto &b) {
-						 if (a.first != b.first)
-							 return a.first > b.first;
-						 return c.words[a.second].size() <
-							c.words[b.second].size();
-					 });
+			auto better = [&](const auto &a, const auto &b) {
+				if (a.first != b.first)
+					return a.first > b.first;
+				return c.words[a.second].size() <
+				       c.words[b.second].size();
+			};
+			if (s.count > 0)
+				std::stable_sort(ranked.begin(), ranked.end(), better);
 			std::vector<std::string> order;
 			for (auto &r : ranked)
 				order.push_back(c.words[r.second]);

@@ -578,11 +578,49 @@ TEST_F(MenuTerm, InlineStopsAndTakesNewRowsOnContinue)
 	EXPECT_EQ(std::make_pair(term.x, term.y), std::make_pair(0, 6));
 }
 
+// A continue that follows no stop (zsh continues the jobs of a key
+// binding just after they start, twice) leaves the rows where they are:
+// drawn again in place, never taken again below the cursor, which is
+// within them; the way out still puts the cursor back on the prompt.
+TEST_F(MenuTerm, InlineContinueWithoutAStopKeepsTheRows)
+{
+	options o;
+	o.rows = 12;
+	o.cols = 40;
+	start_inline({"--height=3", "-n", "a", "b"}, o, shell_lines);
+	ASSERT_TRUE(wait_until([&](const toy_terminal &) {
+		return row(3) == "a" && row(4) == "b";
+	})) << rows(12);
+	for (int i = 0; i < 2; i++) {
+		size_t drawn = screen.size();
+
+		kill(menu, SIGCONT);
+		// A terminal that moved the lines would say so in its answer.
+		if (wait_for(TEST_U7, drawn))
+			answer_cursor(drawn);
+	}
+	ASSERT_NO_FATAL_FAILURE(type(" "));
+	ASSERT_TRUE(wait_until([&](const toy_terminal &t) {
+		auto a = t.cells.find({0, 3});
+		return a != t.cells.end() && a->second.standout;
+	})) << rows(12);
+	EXPECT_EQ(row(3), "a");
+	EXPECT_EQ(row(4), "b");
+	EXPECT_EQ(row(6), "");
+	ASSERT_NO_FATAL_FAILURE(type("\r"));
+	finish();
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(result, "a\n");
+	EXPECT_EQ(rows(12), "l1\nl2\n$ \n" + repeat("\n", 9));
+	EXPECT_EQ(std::make_pair(term.x, term.y), std::make_pair(2, 2));
+}
+
 // Rows that would pass the window's bottom: the terminal scrolls up by
 // as many lines (line ends on its last row), the prompt with it, and the
 // cursor goes back to the prompt where it is then. N% is that share of
-// the window's rows; a window with fewer rows than asked gives them
-// all, the prompt scrolled off, and the cursor goes to the top.
+// the window's rows; a window with fewer rows than asked gives all but
+// the prompt's line, which stays on the top row with the cursor back on
+// it.
 TEST_F(MenuTerm, InlineScrollsAndTakesWhatTheWindowHas)
 {
 	std::string above;
@@ -598,8 +636,8 @@ TEST_F(MenuTerm, InlineScrollsAndTakesWhatTheWindowHas)
 		{"--height=2", 2, 8},   // none
 		{"--height=50%", 5, 5}, // 5 of 10
 		{"--height=25%", 2, 8}, // 2.5, down to 2
-		{"--height=30", 10, 0}, // all ten, the prompt off the top
-		{"--height=100%", 10, 0},
+		{"--height=30", 9, 1}, // all but the prompt's line
+		{"--height=100%", 9, 1},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.height);
