@@ -142,9 +142,8 @@ void rows_take(void)
 	/* A terminal that does not tell: as if at the bottom, where the
 	 * cursor of a shell usually is. */
 	/* What was typed before the rows are first drawn was typed blind;
-	 * when the menu is continued, it was typed at the menu (zsh
-	 * continues every job that a key binding starts, just after it
-	 * starts). */
+	 * when the menu is continued after a stop, it was typed at the
+	 * menu. */
 	if (!locate_cursor(&row, &col, taken)) {
 		struct winsize win = gl_env.win;
 
