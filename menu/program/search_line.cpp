@@ -69,6 +69,46 @@ bool key_waiting(void)
 	return poll(&in, 1, 0) > 0;
 }
 
+/* The shown words' elements in the input's order (reversed with
+ * --tac), as a search of every word takes them; NULL when memory runs
+ * out. The shown list is in the ranking's order, which scatters over the
+ * words: a search that narrows it reads the words, and the elements, as
+ * they lie in memory instead, one after another, not a cache miss each. */
+int *shown_in_input_order(void)
+{
+	int count = gl_env.count;
+	size_t words = ((size_t)count + 63) / 64;
+	unsigned long long *bits =
+		(unsigned long long *)calloc(words ? words : 1, sizeof *bits);
+	int *order = (int *)malloc(sizeof *order *
+				   (size_t)(gl_view.nshown > 0 ? gl_view.nshown : 1));
+	int n = 0;
+
+	if (!bits || !order) {
+		free(bits);
+		free(order);
+		return NULL;
+	}
+	for (int k = 0; k < gl_view.nshown; k++) {
+		unsigned i = (unsigned)view_at(k);
+
+		bits[i / 64] |= 1ull << (i % 64);
+	}
+	for (size_t w = 0; w < words; w++) {
+		size_t at = gl_options.tac ? words - 1 - w : w;
+
+		for (unsigned long long b = bits[at]; b;) {
+			int bit = gl_options.tac ? 63 - __builtin_clzll(b)
+						 : __builtin_ctzll(b);
+
+			order[n++] = (int)(at * 64) + bit;
+			b &= ~(1ull << bit);
+		}
+	}
+	free(bits);
+	return order;
+}
+
 /* Sets the shown words by the search text. With may_wait, a key that
  * comes in before the end stops it: false, and nothing has changed. */
 bool filter(bool may_wait)
@@ -79,6 +119,7 @@ bool filter(bool may_wait)
 	bool narrowing = narrows_applied();
 	int from = narrowing ? gl_view.nshown : gl_env.count;
 	menu_rank *keys;
+	int *order;
 	int n = 0;
 
 	/* Out of memory, the shown words stay those of the search before
@@ -93,18 +134,21 @@ bool filter(bool may_wait)
 		return applied_now();
 	}
 	keys = (menu_rank *)malloc(sizeof *keys * (size_t)(from > 0 ? from : 1));
-	if (!keys) {
+	order = narrowing ? shown_in_input_order() : NULL;
+	if (!keys || (narrowing && !order)) {
+		free(keys);
 		search_free(&next);
 		return out_of_memory();
 	}
 	for (int k = 0; k < from; k++) {
-		int i = narrowing ? view_at(k)
-				  : gl_options.tac ? gl_env.count - 1 - k : k;
+		int i = order ? order[k]
+			      : gl_options.tac ? gl_env.count - 1 - k : k;
 		int score;
 
 		if (may_wait && k % between_looks == between_looks - 1 &&
 		    key_waiting()) {
 			free(keys);
+			free(order);
 			search_free(&next);
 			return false;
 		}
@@ -112,6 +156,7 @@ bool filter(bool may_wait)
 		if (score >= 0)
 			keys[n++] = rank_key(i, score);
 	}
+	free(order);
 	if (rank_show(keys, n) < 0) {
 		search_free(&next);
 		return out_of_memory();

@@ -16,8 +16,9 @@
 //  6. `yes | menu` and `yes '' | menu`: memory once 40 MB are read,
 //     beside fzf.
 //  7. Inline mode against the whole screen: 20 PageDowns over 100,000
-//     words in as many rows (--height=100% in a 300x100 pty against a
-//     300x100 screen, --height=50 against a 300x50 screen), CPU time and
+//     words in as many rows (--height=100% in a 300x100 pty, which
+//     gives 99 rows, the cursor's line kept, against a 300x99 screen,
+//     --height=50 against a 300x50 screen), CPU time and
 //     bytes a PageDown.
 //  8. A search on 1,000,000 paths from a fixed-seed generator: a query
 //     typed a key at a time, from the last of its four keys to the
@@ -681,7 +682,7 @@ void inline_pages()
 		int window;
 		int rows;
 	} runs[] = {
-		{"--height=100% in 300x100", {"--height=100%"}, 100, 100},
+		{"--height=100% in 300x100", {"--height=100%"}, 100, 99},
 		{"--height=50 in 300x100", {"--height=50"}, 100, 50},
 	};
 	for (const auto &r : runs) {
