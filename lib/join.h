@@ -41,7 +41,7 @@ SCAN_INLINE size_t words_block(char *const *vect)
 	size_t size = 0;
 
 	for (; *vect; vect++) {
-		int len = my_strlen(*vect);
+		int len = length_of(*vect);
 
 		if (len < 0)
 			return TOO_LONG + 1;

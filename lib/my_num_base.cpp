@@ -1,4 +1,5 @@
 #include "my.h"
+#include "scan.h"
 
 void my_num_base(int n, const char *base)
 {
@@ -23,7 +24,7 @@ void my_num_base(int n, const char *base)
 		my_char('-');
 		v = 0u - v;
 	}
-	radix = (unsigned int)my_strlen(base);
+	radix = (unsigned int)length_of(base);
 	if (radix == 1) {
 		/* A tally: the NUL closes it so that a reader can tell where it
 		 * ends. */

@@ -7,7 +7,7 @@
  * chunks remain in the middle. */
 int my_revstr(char *str)
 {
-	int len = my_strlen(str);
+	int len = str ? length_of(str) : -1;
 	size_t i = 0;
 	size_t j = len > 0 ? (size_t)len : 0;
 

@@ -16,7 +16,7 @@ char **release(char **vect, size_t built)
 
 /* The words are counted first so that the array is allocated once, at its
  * final size; the count also refuses a string too long for an int, before
- * anything is allocated, so every word's length fits my_strncpy's bound. */
+ * anything is allocated. */
 SCAN_NO_ASAN char **my_str2vect(const char *str)
 {
 	size_t words;
@@ -39,7 +39,11 @@ SCAN_NO_ASAN char **my_str2vect(const char *str)
 		vect[w] = (char *)malloc((size_t)(end - p) + 1);
 		if (!vect[w])
 			return release(vect, w);
-		my_strncpy(vect[w++], p, (int)(end - p));
+		/* Copied here, not through my_strncpy: a bad read in it is then
+		 * reported two frames, not three, below the caller, which
+		 * memcheck's four frames keep apart from its other calls. */
+		vect[w][copy_word(exact_path, vect[w], p, (size_t)(end - p))] = '\0';
+		w++;
 		p = end;
 	}
 	vect[w] = NULL;

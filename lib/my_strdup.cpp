@@ -7,7 +7,7 @@
  * is written, not copied, so the block ends where it was sized to. */
 char *my_strdup(const char *str)
 {
-	int len = my_strlen(str);
+	int len = str ? length_of(str) : -1;
 	char *res;
 
 	if (len < 0)

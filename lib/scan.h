@@ -51,6 +51,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "my.h"
+
 #if defined(__SSE2__) && !defined(MY_SCAN_PORTABLE)
 #define SCAN_SSE2 1
 #include <emmintrin.h>
@@ -602,6 +604,19 @@ SCAN_INLINE bool scan_exact()
 	unsigned p = scan_path();
 
 	return p != chatkit_my::PATH_BASE && p != chatkit_my::PATH_WIDE;
+}
+
+/* The length of s (not NULL) as my_strlen gives it, for the routines that
+ * AddressSanitizer checks, into which the block-wise scan must not be
+ * inlined; under valgrind the exact code is called from the routine
+ * itself. memcheck takes two reports for one when their four innermost
+ * frames agree: a bad read made through my_strlen (the exact code,
+ * my_strlen, the routine, its caller) would fold the reports of two call
+ * sites of that caller into one. */
+SCAN_NO_ASAN SCAN_INLINE int length_of(const char *s)
+{
+	return scan_exact() ? kept_frame(chatkit_my::exact::scan_length(s))
+			    : my_strlen(s);
 }
 
 #ifdef SCAN_AVX2

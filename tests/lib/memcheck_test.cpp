@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <ostream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -314,7 +315,8 @@ bool in_program(const frame &f)
 
 /* The call site of a report whose stack is whole: from the top, frames of
  * the library down to the routine, then the inlined use(), a site, main,
- * each of the program's with its line; "" when the stack is not so. */
+ * each of the program's with its line; the site's name and main's line
+ * ("first_site from misuse.c:140"), "" when the stack is not so. */
 std::string site_of(const error_report &e, const std::string &routine)
 {
 	const std::vector<frame> &st = e.stack;
@@ -331,7 +333,7 @@ std::string site_of(const error_report &e, const std::string &routine)
 	for (size_t i = 0; i + 4 < n; i++)
 		if (in_program(st[i]))
 			return "";
-	return st[n - 2].fn;
+	return st[n - 2].fn + " from " + st[n - 1].where;
 }
 
 /* The mistakes' program at each level of optimisation, with and without
@@ -353,8 +355,10 @@ class WholeStacks : public ::testing::TestWithParam<const char *> {};
 /* Every report of a bad access made through the routine names the
  * library's frames, the routine, then the program's callers up to main,
  * however the program was compiled. The freed string is handed over from
- * two call sites: the read of its first byte is reported once for each,
- * not folded into one report as two identical (broken) stacks would be. */
+ * three call sites, two of them one function called from two lines of
+ * main: the read of its first byte is reported once for each, not folded
+ * into one report as two identical (broken) stacks would be, or two
+ * whose four innermost frames are the same. */
 TEST_P(WholeStacks, UpToMain)
 {
 	const std::string routine = GetParam();
@@ -366,6 +370,10 @@ TEST_P(WholeStacks, UpToMain)
 		run_result r = memcheck({"--num-callers=30", p.path, routine, "both"});
 		std::vector<error_report> errors = errors_of(r.report);
 		std::set<std::string> freed_first, unterminated_first;
+		/* The reports of each call site: one site's calls read as the
+		 * other's, so each is reported as often unless memcheck folds
+		 * the reports of one into the other's. */
+		std::map<std::string, int> reports;
 
 		SCOPED_TRACE(p.name);
 		EXPECT_FALSE(errors.empty()) << r.report;
@@ -373,6 +381,7 @@ TEST_P(WholeStacks, UpToMain)
 			std::string site = site_of(e, routine);
 
 			EXPECT_NE(site, "") << stack_text(e);
+			reports[site]++;
 			if (e.address.find(" is 0 bytes inside a block of size 37 free'd") !=
 			    std::string::npos)
 				freed_first.insert(site);
@@ -380,9 +389,22 @@ TEST_P(WholeStacks, UpToMain)
 			    std::string::npos)
 				unterminated_first.insert(site);
 		}
-		EXPECT_EQ(freed_first, std::set<std::string>({"first_site", "second_site"}))
+		std::multiset<std::string> freed_sites, unterminated_sites;
+		for (const std::string &site : freed_first)
+			freed_sites.insert(site.substr(0, site.find(' ')));
+		for (const std::string &site : unterminated_first)
+			unterminated_sites.insert(site.substr(0, site.find(' ')));
+		EXPECT_EQ(freed_sites, std::multiset<std::string>(
+					       {"first_site", "first_site", "second_site"}))
 			<< r.report;
-		EXPECT_EQ(unterminated_first, std::set<std::string>({"third_site"})) << r.report;
+		EXPECT_EQ(unterminated_sites, std::multiset<std::string>({"third_site"}))
+			<< r.report;
+		std::vector<int> first_site_reports;
+		for (const auto &site : reports)
+			if (site.first.compare(0, 11, "first_site ") == 0)
+				first_site_reports.push_back(site.second);
+		ASSERT_EQ(first_site_reports.size(), 2u) << r.report;
+		EXPECT_EQ(first_site_reports[0], first_site_reports[1]) << r.report;
 	}
 }
 

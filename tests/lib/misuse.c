@@ -3,8 +3,9 @@
  * C program as its user writes one:
  *
  *   misuse ROUTINE freed         hands the routine a string whose block has
- *                                been freed, from two call sites in turn
- *                                (first_site, then second_site);
+ *                                been freed, from three call sites in turn
+ *                                (first_site from two lines of main, then
+ *                                second_site);
  *   misuse ROUTINE unterminated  hands it, from a third, a string whose
  *                                block ends without a NUL;
  *   misuse ROUTINE both          the one, then the other.
@@ -131,8 +132,12 @@ int main(int argc, char **argv)
 		 * its bytes as stores to a dead block nor warns of the use. */
 		__asm__ volatile("" : "+r"(freed) : : "memory");
 		free(block);
-		/* memcheck keeps a freed block's bytes: both sites read the
-		 * same string, and the program goes on as it would. */
+		/* memcheck keeps a freed block's bytes: every site reads the
+		 * same string, and the program goes on as it would. The first
+		 * site is called from two places, whose stacks differ only
+		 * in main's frame: memcheck tells them apart only if the
+		 * library's frames leave main among the four innermost. */
+		first_site(which, freed);
 		first_site(which, freed);
 		second_site(which, freed);
 	}
