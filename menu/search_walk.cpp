@@ -50,24 +50,42 @@ const int NONE = INT_MIN / 4;
 
 enum { OTHER, LOWER, UPPER, DELIMITER, BEFORE };
 
-int class_of(wint_t c)
+constexpr int ascii_class_of(unsigned c)
 {
-	if (c < 0x80) {
-		if (c >= 'a' && c <= 'z')
-			return LOWER;
-		if (c >= 'A' && c <= 'Z')
-			return UPPER;
-		if (c == '/' || c == '_' || c == '-' || c == '.' || c == ' ' ||
-		    c == '\t')
-			return DELIMITER;
-		return OTHER;
+	if (c >= 'a' && c <= 'z')
+		return LOWER;
+	if (c >= 'A' && c <= 'Z')
+		return UPPER;
+	if (c == '/' || c == '_' || c == '-' || c == '.' || c == ' ' ||
+	    c == '\t')
+		return DELIMITER;
+	return OTHER;
+}
+
+/* The classes of the ASCII characters, looked up: a class is wanted for
+ * every byte of every word that may match. */
+struct ascii_classes {
+	unsigned char of[128];
+
+	constexpr ascii_classes() : of()
+	{
+		for (unsigned c = 0; c < 128; c++)
+			of[c] = (unsigned char)ascii_class_of(c);
 	}
+};
+
+constexpr ascii_classes ascii_class;
+
+inline int class_of(wint_t c)
+{
+	if (c < 0x80)
+		return ascii_class.of[c];
 	if (c >= MENU_FOLD_RAW)
 		return OTHER;
 	return iswupper(c) ? UPPER : iswlower(c) ? LOWER : OTHER;
 }
 
-int bonus_of(int before, int now)
+constexpr int bonus_of(int before, int now)
 {
 	if (before == BEFORE)
 		return BONUS_START;
@@ -157,6 +175,51 @@ bool may_match(const menu_term *t, const char *word, size_t length)
 	}
 	return true;
 }
+
+/* The places of a word as align reads them: the characters read by next,
+ * or, for a word of ASCII bytes alone (most of what is searched), the
+ * bytes themselves, each a character of one byte whose class needs no
+ * decoding, with their bonuses worked out in one pass. */
+struct read_places {
+	const place *p;
+
+	bool same_at(const menu_search *s, const menu_term *t, wint_t q, int j) const
+	{
+		return same(s, t, q, &p[j].cell);
+	}
+	int bonus(int j) const { return p[j].bonus; }
+	menu_mark mark(int j) const { return {p[j].at, p[j].cell.bytes}; }
+};
+
+struct ascii_places {
+	const unsigned char *word;
+	const unsigned char *bonuses;
+
+	/* No ASCII byte is a letter with an accent: search_strip has
+	 * nothing to take off. */
+	bool same_at(const menu_search *, const menu_term *t, wint_t q, int j) const
+	{
+		wint_t b = word[j];
+
+		return (t->exact_case ? b : MENU_FOLD_ASCII(b)) == q;
+	}
+	int bonus(int j) const { return bonuses[j]; }
+	menu_mark mark(int j) const { return {(size_t)j, 1}; }
+};
+
+/* bonus_of for every pair of classes, looked up. */
+struct bonus_table {
+	unsigned char of[BEFORE + 1][BEFORE + 1];
+
+	constexpr bonus_table() : of()
+	{
+		for (int b = 0; b <= BEFORE; b++)
+			for (int n = 0; n <= BEFORE; n++)
+				of[b][n] = (unsigned char)bonus_of(b, n);
+	}
+};
+
+constexpr bonus_table ascii_bonus;
 
 /* The score of the next character matched, given the run so far. */
 int add_char(int k, bool consecutive, int bonus, int *run)
@@ -250,7 +313,8 @@ int greedy(const menu_search *s, const menu_term *t, const char *word,
 
 /* The best alignment of a fuzzy term over the n characters of a word at
  * places. */
-int align(const menu_search *s, const menu_term *t, const place *places,
+template <class places_of>
+int align(const menu_search *s, const menu_term *t, const places_of &places,
 	  int n, menu_mark *pos)
 {
 	int m = t->length;
@@ -265,7 +329,7 @@ int align(const menu_search *s, const menu_term *t, const place *places,
 		return NONE;
 	last = first + m;
 	for (int j = 0; j < n && k < m; j++)
-		if (same(s, t, t->chars[k], &places[j].cell))
+		if (places.same_at(s, t, t->chars[k], j))
 			first[k++] = j;
 	if (k < m) {
 		if (first != few)
@@ -273,7 +337,7 @@ int align(const menu_search *s, const menu_term *t, const place *places,
 		return NONE;
 	}
 	for (int j = n - 1, q = m - 1; j >= 0 && q >= 0; j--)
-		if (same(s, t, t->chars[q], &places[j].cell))
+		if (places.same_at(s, t, t->chars[q], j))
 			last[q--] = j;
 
 	int lo = first[0];
@@ -312,7 +376,6 @@ int align(const menu_search *s, const menu_term *t, const place *places,
 		int end = (i + 1 < m ? last[i + 1] - 1 : last[i]) - lo;
 
 		for (int x = start; x <= end; x++) {
-			const place *p = &places[lo + x];
 			int came = -1;
 
 			cur[x] = NONE;
@@ -325,23 +388,25 @@ int align(const menu_search *s, const menu_term *t, const place *places,
 					gap_from = x - 2;
 				}
 			}
-			if (x < low || !same(s, t, t->chars[i], &p->cell))
+			if (x < low || !places.same_at(s, t, t->chars[i], lo + x))
 				continue;
+			int bonus = places.bonus(lo + x);
+
 			if (i == 0) {
-				cur[x] = MATCH + p->bonus * FIRST_FACTOR;
-				cur_run[x] = p->bonus;
+				cur[x] = MATCH + bonus * FIRST_FACTOR;
+				cur_run[x] = bonus;
 			} else {
 				if (prev[x - 1] > NONE / 2) {
 					int r = prev_run[x - 1];
 
 					cur[x] = prev[x - 1] +
-						 add_char(1, true, p->bonus, &r);
+						 add_char(1, true, bonus, &r);
 					cur_run[x] = r;
 					came = x - 1;
 				}
-				if (gap > NONE / 2 && gap + MATCH + p->bonus > cur[x]) {
-					cur[x] = gap + MATCH + p->bonus;
-					cur_run[x] = p->bonus;
+				if (gap > NONE / 2 && gap + MATCH + bonus > cur[x]) {
+					cur[x] = gap + MATCH + bonus;
+					cur_run[x] = bonus;
 					came = gap_from;
 				}
 			}
@@ -354,9 +419,7 @@ int align(const menu_search *s, const menu_term *t, const place *places,
 		}
 	}
 	for (int i = m - 1, x = best_x; pos && i >= 0; i--) {
-		const place *p = &places[lo + x];
-
-		pos[i] = {p->at, p->cell.bytes};
+		pos[i] = places.mark(lo + x);
 		x = from[(size_t)w * (size_t)i + (size_t)x];
 	}
 	if (pos)
@@ -366,12 +429,43 @@ int align(const menu_search *s, const menu_term *t, const place *places,
 	return best;
 }
 
-/* The words of MENU_SCORE_SPAN bytes or less, read once into places for
- * every fuzzy term. */
+/* The words of MENU_SCORE_SPAN bytes or less, read once for every fuzzy
+ * term: into places, or, all ASCII, into the bonuses of its bytes. n is
+ * -1 until it is read. */
 struct short_word {
 	place places[MENU_SCORE_SPAN];
+	unsigned char bonuses[MENU_SCORE_SPAN];
+	bool ascii;
 	int n;
 };
+
+/* Reads word into read. */
+void read_word(const char *word, size_t length, short_word *read)
+{
+	unsigned char any = 0;
+	int before = BEFORE;
+
+	/* As if ASCII, as most words are; a byte past it is seen at the
+	 * end, and the word read again by characters. */
+	for (size_t i = 0; i < length; i++) {
+		unsigned char b = (unsigned char)word[i];
+		int now = ascii_class.of[b & 0x7f];
+
+		any |= b;
+		read->bonuses[i] = ascii_bonus.of[before][now];
+		before = now;
+	}
+	read->n = 0;
+	read->ascii = any < 0x80;
+	if (read->ascii) {
+		read->n = (int)length;
+		return;
+	}
+	reader r = {word, length, 0, BEFORE};
+
+	while (next(&r, &read->places[read->n]))
+		read->n++;
+}
 
 int term_score(const menu_search *s, const menu_term *t, const char *word,
 	       size_t length, short_word *read, menu_mark *pos,
@@ -383,14 +477,13 @@ int term_score(const menu_search *s, const menu_term *t, const char *word,
 		return exact(s, t, word, length, pos, spare);
 	if (length > MENU_SCORE_SPAN)
 		return greedy(s, t, word, length, pos);
-	if (read->n < 0) {
-		reader r = {word, length, 0, BEFORE};
-
-		read->n = 0;
-		while (next(&r, &read->places[read->n]))
-			read->n++;
-	}
-	return align(s, t, read->places, read->n, pos);
+	if (read->n < 0)
+		read_word(word, length, read);
+	if (read->ascii)
+		return align(s, t,
+			     ascii_places{(const unsigned char *)word, read->bonuses},
+			     read->n, pos);
+	return align(s, t, read_places{read->places}, read->n, pos);
 }
 
 /* Adds the places of a term to the marks, in the order of the word,

@@ -36,10 +36,69 @@ int rank_element(menu_rank key)
 	return (int)(gl_options.tac ? 0x7fffffffull - place : place);
 }
 
+namespace {
+
+/* Bits of a key sorted in one pass of radix_sort. */
+const int DIGIT_BITS = 11;
+const size_t DIGITS = (size_t)1 << DIGIT_BITS;
+
+/*
+ * Sorts the n keys, a digit of DIGIT_BITS bits a pass from the lowest,
+ * each pass stable; a digit that is the same in every key takes no pass,
+ * nor do the places (the low 32 bits) when the keys come in their order,
+ * as every search gives them: then the order of the score and the
+ * length alone is left to make. A few passes over the keys instead of a
+ * comparison sort's n log n steps: the matches of a query on a million
+ * words are sorted at every key. Out of memory, a comparison sort.
+ */
+void radix_sort(menu_rank *keys, int n)
+{
+	menu_rank *spare = n >= 1024 ? (menu_rank *)malloc(sizeof *spare * (size_t)n)
+				    : NULL;
+	menu_rank any = 0;
+	menu_rank all = ~0ull;
+	int from = 32;
+
+	if (!spare) {
+		std::sort(keys, keys + n);
+		return;
+	}
+	for (int k = 0; k < n; k++) {
+		any |= keys[k];
+		all &= keys[k];
+		if (k > 0 && (keys[k] & 0xffffffffull) < (keys[k - 1] & 0xffffffffull))
+			from = 0;
+	}
+	menu_rank *in = keys;
+	menu_rank *out = spare;
+	for (int shift = from; shift < 64; shift += DIGIT_BITS) {
+		size_t count[DIGITS] = {};
+
+		if ((((any ^ all) >> shift) & (DIGITS - 1)) == 0)
+			continue;
+		for (int k = 0; k < n; k++)
+			count[(in[k] >> shift) & (DIGITS - 1)]++;
+		for (size_t d = 0, sum = 0; d < DIGITS; d++) {
+			size_t c = count[d];
+
+			count[d] = sum;
+			sum += c;
+		}
+		for (int k = 0; k < n; k++)
+			out[count[(in[k] >> shift) & (DIGITS - 1)]++] = in[k];
+		std::swap(in, out);
+	}
+	if (in != keys)
+		std::copy(in, in + n, keys);
+	free(spare);
+}
+
+}
+
 void rank_sort(menu_rank *keys, int n)
 {
 	if (!gl_options.no_sort)
-		std::sort(keys, keys + n);
+		radix_sort(keys, n);
 }
 
 int rank_on(void)

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "menu.h"
 #include "search_cases.h"
 
 namespace {
@@ -166,6 +167,55 @@ TEST(MenuFilter, RankTable)
 			EXPECT_EQ(lines_of(r.out), c.order);
 			EXPECT_EQ(r.status, 0);
 		}
+	}
+}
+
+// Thousands of matches, as a real list gives, are ordered as a few are:
+// by the library's score, then the shorter word, then the input's order
+// (reversed with --tac), whatever way the program sorts them.
+TEST(MenuFilter, ManyWordsRankAsTheScoresSay)
+{
+	const char alphabet[] = "abcAB/_-. ";
+	unsigned long long state = 0x2545f4914f6cdd1dull;
+	auto next = [&state](unsigned n) {
+		state = state * 6364136223846793005ull + 1442695040888963407ull;
+		return (unsigned)(state >> 33) % n;
+	};
+	std::vector<std::string> words;
+	for (int i = 0; i < 4000; i++) {
+		std::string w = "w";
+		for (unsigned k = next(24); k > 0; k--)
+			w += alphabet[next(sizeof alphabet - 1)];
+		words.push_back(w);
+	}
+	for (bool tac : {false, true}) {
+		SCOPED_TRACE(tac ? "--tac" : "input order");
+		const std::string query = "ab";
+		menu_search s;
+		ASSERT_EQ(search_compile(&s, query.data(), query.size()), 0);
+		std::vector<std::pair<int, std::string>> ranked;
+		for (size_t k = 0; k < words.size(); k++) {
+			const std::string &w = words[tac ? words.size() - 1 - k : k];
+			int score = search_score(&s, w.data(), w.size());
+			if (score >= 0)
+				ranked.push_back({score, w});
+		}
+		search_free(&s);
+		std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) {
+			if (a.first != b.first)
+				return a.first > b.first;
+			return a.second.size() < b.second.size();
+		});
+		std::vector<std::string> want;
+		for (const auto &r : ranked)
+			want.push_back(r.second);
+		ASSERT_GT(want.size(), 1024u) << "too few matches to stand for a list";
+		std::vector<std::string> args = {"-n", "-f", query, "--"};
+		if (tac)
+			args.insert(args.begin(), "--tac");
+		args.insert(args.end(), words.begin(), words.end());
+		run r = filter(args, "C");
+		EXPECT_EQ(lines_of(r.out), want);
 	}
 }
 

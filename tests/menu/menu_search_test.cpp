@@ -117,6 +117,55 @@ TEST_F(MenuSearch, RankTable)
 	}
 }
 
+// A word of ASCII bytes alone is scored from its bytes, any other read by
+// characters: the two must agree. The same word with a character after
+// it that no term can match (the euro sign) takes the other way; its score
+// and its marks must be the same, for words and queries from a fixed-seed
+// generator, with the classes that bonuses tell apart.
+TEST_F(MenuSearch, AsciiWordsScoreAsWordsReadByCharacters)
+{
+	const char alphabet[] = "abcABC/_-. 1";
+	unsigned long long state = 0x9e3779b97f4a7c15ull;
+	auto next = [&state](unsigned n) {
+		state = state * 6364136223846793005ull + 1442695040888963407ull;
+		return (unsigned)(state >> 33) % n;
+	};
+	auto text = [&](unsigned most) {
+		std::string t;
+		for (unsigned k = next(most + 1); k > 0; k--)
+			t += alphabet[next(sizeof alphabet - 1)];
+		return t;
+	};
+	for (const char *locale : {"C", "C.UTF-8"}) {
+		ASSERT_NE(setlocale(LC_CTYPE, locale), nullptr);
+		for (int round = 0; round < 3000; round++) {
+			// Fuzzy, exact and prefix terms; a suffix would see the
+			// character added.
+			const char *forms[] = {"", "", "'", "^"};
+			std::string query = forms[next(4)] + text(4);
+			if (next(3) == 0)
+				query += " " + text(3);
+			std::string word = text(60);
+			std::string other = word + "\xe2\x82\xac";
+			menu_search s;
+			menu_mark a[8], b[8];
+
+			SCOPED_TRACE(locale + (": " + testing::PrintToString(query) + " in " +
+					       testing::PrintToString(word)));
+			ASSERT_EQ(search_compile(&s, query.data(), query.size()), 0);
+			ASSERT_EQ(search_score(&s, word.data(), word.size()),
+				  search_score(&s, other.data(), other.size()));
+			int n = search_marks(&s, word.data(), word.size(), a, 8);
+			ASSERT_EQ(n, search_marks(&s, other.data(), other.size(), b, 8));
+			for (int k = 0; k < n; k++) {
+				EXPECT_EQ(a[k].at, b[k].at);
+				EXPECT_EQ(a[k].bytes, b[k].bytes);
+			}
+			search_free(&s);
+		}
+	}
+}
+
 // Where a word matched: the characters of the alignment that scores best.
 TEST_F(MenuSearch, MarksTable)
 {
