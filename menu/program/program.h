@@ -553,6 +553,16 @@ int search_delete_word(void);
  * must not be NULL. */
 int search_score_of(const menu_search *search, int i);
 
+/* Scores count words under search, those of the elements at order (NULL:
+ * every element, in the input's order, reversed with --tac), and stores
+ * the keys (rank_key) of those it shows in keys, which has room for
+ * count, in the order they were taken. Returns how many it stored; -1,
+ * with may_wait, when a key came in before it ended. The words are split
+ * among the processors when there are many: search_score_of must be safe
+ * to call from several threads at once. */
+int score_words(const menu_search *search, const int *order, int count,
+		menu_rank *keys, int may_wait);
+
 /* The score of element i under the search in force, as search_score_of. */
 int search_holds(int i);
 

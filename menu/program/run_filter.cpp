@@ -9,7 +9,7 @@ int run_filter(void)
 	menu_element *shown;
 	int count;
 	int terms;
-	int n = 0;
+	int n;
 
 	while (gl_input >= 0)
 		if (take_more_words() < 0) {
@@ -29,13 +29,7 @@ int run_filter(void)
 	}
 	/* In the input's order, so that the order needs no sort with
 	 * --no-sort. */
-	for (int k = 0; k < count; k++) {
-		int i = gl_options.tac ? count - 1 - k : k;
-		int score = search_score_of(&search, i);
-
-		if (score >= 0)
-			keys[n++] = rank_key(i, score);
-	}
+	n = score_words(&search, NULL, count, keys, 0);
 	terms = search.count;
 	search_free(&search);
 	if (n == 0) {

@@ -62,13 +62,6 @@ bool out_of_memory(void)
 	return true;
 }
 
-bool key_waiting(void)
-{
-	struct pollfd in = {0, POLLIN, 0};
-
-	return poll(&in, 1, 0) > 0;
-}
-
 /* The shown words' elements in the input's order (reversed with
  * --tac), as a search of every word takes them; NULL when memory runs
  * out. The shown list is in the ranking's order, which scatters over the
@@ -113,14 +106,12 @@ int *shown_in_input_order(void)
  * comes in before the end stops it: false, and nothing has changed. */
 bool filter(bool may_wait)
 {
-	/* How many words are searched between two looks for a key. */
-	const int between_looks = 4096;
 	menu_search next;
 	bool narrowing = narrows_applied();
 	int from = narrowing ? gl_view.nshown : gl_env.count;
 	menu_rank *keys;
 	int *order;
-	int n = 0;
+	int n;
 
 	/* Out of memory, the shown words stay those of the search before
 	 * (the search line shows what was typed), and none narrows them. */
@@ -140,23 +131,13 @@ bool filter(bool may_wait)
 		search_free(&next);
 		return out_of_memory();
 	}
-	for (int k = 0; k < from; k++) {
-		int i = order ? order[k]
-			      : gl_options.tac ? gl_env.count - 1 - k : k;
-		int score;
-
-		if (may_wait && k % between_looks == between_looks - 1 &&
-		    key_waiting()) {
-			free(keys);
-			free(order);
-			search_free(&next);
-			return false;
-		}
-		score = search_score_of(&next, i);
-		if (score >= 0)
-			keys[n++] = rank_key(i, score);
-	}
+	n = score_words(&next, order, from, keys, may_wait);
 	free(order);
+	if (n < 0) {
+		free(keys);
+		search_free(&next);
+		return false;
+	}
 	if (rank_show(keys, n) < 0) {
 		search_free(&next);
 		return out_of_memory();
