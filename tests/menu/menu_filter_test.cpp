@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,9 +28,10 @@ struct run {
 };
 
 // Runs the menu with args under LC_ALL=locale, no terminal, its
-// standard input /dev/null; what it writes on standard output and
-// standard error, at most 10 s.
-run filter(const std::vector<std::string> &args, const char *locale)
+// standard input /dev/null (or the file input); what it writes on
+// standard output and standard error, at most 10 s.
+run filter(const std::vector<std::string> &args, const char *locale,
+	   const char *input = "/dev/null")
 {
 	int out[2];
 	run r = {"", -1};
@@ -45,8 +47,8 @@ run filter(const std::vector<std::string> &args, const char *locale)
 		for (auto &a : copy)
 			argv.push_back(&a[0]);
 		argv.push_back(nullptr);
-		int null = open("/dev/null", O_RDONLY);
-		dup2(null, 0);
+		int in = open(input, O_RDONLY);
+		dup2(in, 0);
 		dup2(out[1], 1);
 		// Anything on standard error (a sanitizer's report too)
 		// spoils the output compared.
@@ -170,9 +172,10 @@ TEST(MenuFilter, RankTable)
 	}
 }
 
-// Thousands of matches, as a real list gives, are ordered as a few are:
-// by the library's score, then the shorter word, then the input's order
-// (reversed with --tac), whatever way the program sorts them.
+// Tens of thousands of matches, as a real list gives, are ordered as a few
+// are: by the library's score, then the shorter word, then the input's
+// order (reversed with --tac), whatever way the program sorts them and
+// however many threads score them.
 TEST(MenuFilter, ManyWordsRankAsTheScoresSay)
 {
 	const char alphabet[] = "abcAB/_-. ";
@@ -182,12 +185,20 @@ TEST(MenuFilter, ManyWordsRankAsTheScoresSay)
 		return (unsigned)(state >> 33) % n;
 	};
 	std::vector<std::string> words;
-	for (int i = 0; i < 4000; i++) {
+	for (int i = 0; i < 60000; i++) {
 		std::string w = "w";
 		for (unsigned k = next(24); k > 0; k--)
 			w += alphabet[next(sizeof alphabet - 1)];
 		words.push_back(w);
 	}
+	char path[] = "/tmp/menu-words-XXXXXX";
+	int fd = mkstemp(path);
+	ASSERT_GE(fd, 0);
+	std::string all;
+	for (const auto &w : words)
+		all += w + "\n";
+	ASSERT_EQ(write(fd, all.data(), all.size()), (ssize_t)all.size());
+	close(fd);
 	for (bool tac : {false, true}) {
 		SCOPED_TRACE(tac ? "--tac" : "input order");
 		const std::string query = "ab";
@@ -209,14 +220,14 @@ TEST(MenuFilter, ManyWordsRankAsTheScoresSay)
 		std::vector<std::string> want;
 		for (const auto &r : ranked)
 			want.push_back(r.second);
-		ASSERT_GT(want.size(), 1024u) << "too few matches to stand for a list";
-		std::vector<std::string> args = {"-n", "-f", query, "--"};
+		ASSERT_GT(want.size(), 32768u) << "too few matches to stand for a list";
+		std::vector<std::string> args = {"-n", "-f", query};
 		if (tac)
 			args.insert(args.begin(), "--tac");
-		args.insert(args.end(), words.begin(), words.end());
-		run r = filter(args, "C");
-		EXPECT_EQ(lines_of(r.out), want);
+		run r = filter(args, "C", path);
+		EXPECT_TRUE(lines_of(r.out) == want) << "the order differs";
 	}
+	unlink(path);
 }
 
 // -s writes the best word alone; -e keeps the former matching in a
