@@ -15,7 +15,7 @@
 //     into a pipe; one line of 64 MiB against 64 MiB of short lines.
 //  6. `yes | menu` and `yes '' | menu`: memory once 40 MB are read,
 //     beside fzf.
-//  7. Inline mode against the whole screen: 20 PageDowns over 100,000
+//  7. Inline mode against the whole screen: 35 PageDowns over 100,000
 //     words in as many rows (--height=100% in a 300x100 pty, which
 //     gives 99 rows, the cursor's line kept, against a 300x99 screen,
 //     --height=50 against a 300x50 screen), CPU time and
@@ -441,7 +441,7 @@ double cpu_ms(pid_t pid)
 void page_downs()
 {
 	const int count = 100000;
-	const int pages = 20;
+	const int pages = 35;
 	const std::string input = lines(count, "w%06d\n");
 	std::thread feeder;
 	child c = start({MENU_BIN}, input, 100, 300, "xterm", &feeder);
@@ -626,7 +626,7 @@ void yes_memory()
 	       (double)menu_e / (double)fzf_e);
 }
 
-// 7. The CPU time and bytes of 20 PageDowns over 100,000 words, with
+// 7. The CPU time and bytes of 35 PageDowns over 100,000 words, with
 // options more (the window rows x 300, the menu's words rows rows); -1
 // when a page is not drawn.
 struct pages_cost {
@@ -637,7 +637,7 @@ struct pages_cost {
 pages_cost pages_of(const std::vector<std::string> &more, int window, int rows)
 {
 	const int count = 100000;
-	const int pages = 20;
+	const int pages = 35;
 	const std::string input = lines(count, "w%06d\n");
 	std::vector<std::string> argv = {MENU_BIN};
 	std::thread feeder;
@@ -686,13 +686,22 @@ void inline_pages()
 		{"--height=50 in 300x100", {"--height=50"}, 100, 50},
 	};
 	for (const auto &r : runs) {
-		pages_cost whole = pages_of({}, r.rows, r.rows);
-		pages_cost in = pages_of(r.inline_options, r.window, r.rows);
-		if (whole.cpu < 0 || in.cpu < 0) {
-			printf("inline: a PageDown was not drawn\n");
-			return;
+		// The least of five runs each, taken in turn: a few ms of CPU
+		// vary by more than the two ways differ.
+		pages_cost whole, in;
+		for (int k = 0; k < 5; k++) {
+			pages_cost w = pages_of({}, r.rows, r.rows);
+			pages_cost i = pages_of(r.inline_options, r.window, r.rows);
+			if (w.cpu < 0 || i.cpu < 0) {
+				printf("inline: a PageDown was not drawn\n");
+				return;
+			}
+			if (whole.cpu < 0 || w.cpu < whole.cpu)
+				whole = w;
+			if (in.cpu < 0 || i.cpu < in.cpu)
+				in = i;
 		}
-		printf("20 PageDowns, 100000 words, %s: CPU %.1f ms, %.0f bytes "
+		printf("35 PageDowns, 100000 words, %s: CPU %.1f ms, %.0f bytes "
 		       "a PageDown; whole screen 300x%d: CPU %.1f ms, %.0f "
 		       "bytes; inline / whole: CPU %.2f, bytes %.3f\n",
 		       r.name, in.cpu, in.bytes, r.rows, whole.cpu, whole.bytes,
