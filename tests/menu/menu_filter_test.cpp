@@ -178,19 +178,10 @@ TEST(MenuFilter, RankTable)
 // however many threads score them.
 TEST(MenuFilter, ManyWordsRankAsTheScoresSay)
 {
-	const char alphabet[] = "abcAB/_-. ";
-	unsigned long long state = 0x2545f4914f6cdd1dull;
-	auto next = [&state](unsigned n) {
-		state = state * 6364136223846793005ull + 1442695040888963407ull;
-		return (unsigned)(state >> 33) % n;
-	};
+	seeded_words gen = {"abcAB/_-. ", 0x2545f4914f6cdd1dull};
 	std::vector<std::string> words;
-	for (int i = 0; i < 60000; i++) {
-		std::string w = "w";
-		for (unsigned k = next(24); k > 0; k--)
-			w += alphabet[next(sizeof alphabet - 1)];
-		words.push_back(w);
-	}
+	for (int i = 0; i < 60000; i++)
+		words.push_back("w" + gen.word(23));
 	char path[] = "/tmp/menu-words-XXXXXX";
 	int fd = mkstemp(path);
 	ASSERT_GE(fd, 0);

@@ -124,28 +124,17 @@ TEST_F(MenuSearch, RankTable)
 // generator, with the classes that bonuses tell apart.
 TEST_F(MenuSearch, AsciiWordsScoreAsWordsReadByCharacters)
 {
-	const char alphabet[] = "abcABC/_-. 1";
-	unsigned long long state = 0x9e3779b97f4a7c15ull;
-	auto next = [&state](unsigned n) {
-		state = state * 6364136223846793005ull + 1442695040888963407ull;
-		return (unsigned)(state >> 33) % n;
-	};
-	auto text = [&](unsigned most) {
-		std::string t;
-		for (unsigned k = next(most + 1); k > 0; k--)
-			t += alphabet[next(sizeof alphabet - 1)];
-		return t;
-	};
+	seeded_words gen = {"abcABC/_-. 1", 0x9e3779b97f4a7c15ull};
 	for (const char *locale : {"C", "C.UTF-8"}) {
 		ASSERT_NE(setlocale(LC_CTYPE, locale), nullptr);
 		for (int round = 0; round < 3000; round++) {
 			// Fuzzy, exact and prefix terms; a suffix would see the
 			// character added.
 			const char *forms[] = {"", "", "'", "^"};
-			std::string query = forms[next(4)] + text(4);
-			if (next(3) == 0)
-				query += " " + text(3);
-			std::string word = text(60);
+			std::string query = forms[gen.next(4)] + gen.word(4);
+			if (gen.next(3) == 0)
+				query += " " + gen.word(3);
+			std::string word = gen.word(60);
 			std::string other = word + "\xe2\x82\xac";
 			menu_search s;
 			menu_mark a[8], b[8];

@@ -10,6 +10,29 @@
 
 namespace {
 
+// Words from a fixed-seed generator, for the tests that want many: the
+// same on every run. A word is up to most bytes of alphabet.
+struct seeded_words {
+	const char *alphabet;
+	unsigned long long state;
+
+	unsigned next(unsigned n)
+	{
+		state = state * 6364136223846793005ull + 1442695040888963407ull;
+		return (unsigned)(state >> 33) % n;
+	}
+
+	std::string word(unsigned most)
+	{
+		std::string w;
+		unsigned letters = (unsigned)std::char_traits<char>::length(alphabet);
+
+		for (unsigned k = next(most + 1); k > 0; k--)
+			w += alphabet[next(letters)];
+		return w;
+	}
+};
+
 struct search_case {
 	const char *name;
 	const char *locale; // nullptr: both C and UTF-8

@@ -44,6 +44,20 @@ protected:
 		answer_cursor(0);
 	}
 
+	// The words a and b inline in 3 rows of a 12x40 window below
+	// shell_lines (as a job of a stand-in shell with job), drawn.
+	void start_a_b(bool job)
+	{
+		options o;
+		o.job = job;
+		o.rows = 12;
+		o.cols = 40;
+		start_inline({"--height=3", "-n", "a", "b"}, o, shell_lines);
+		ASSERT_TRUE(wait_until([&](const toy_terminal &) {
+			return row(3) == "a" && row(4) == "b";
+		})) << rows(12);
+	}
+
 	// The text of row y as the toy terminal shows it, blank cells as
 	// blanks, without the blanks at its end.
 	std::string row(int y) const
@@ -544,14 +558,7 @@ TEST_F(MenuTerm, InlineDrawsBelowTheCursorAndEveryWayOutPutsItBack)
 // again, selections kept.
 TEST_F(MenuTerm, InlineStopsAndTakesNewRowsOnContinue)
 {
-	options o;
-	o.job = true;
-	o.rows = 12;
-	o.cols = 40;
-	start_inline({"--height=3", "-n", "a", "b"}, o, shell_lines);
-	ASSERT_TRUE(wait_until([&](const toy_terminal &) {
-		return row(3) == "a" && row(4) == "b";
-	})) << rows(12);
+	ASSERT_NO_FATAL_FAILURE(start_a_b(true));
 	ASSERT_NO_FATAL_FAILURE(type(" "));
 	size_t drawn = screen.size();
 	ASSERT_EQ(write(master, "\x1a", 1), 1);
@@ -584,13 +591,7 @@ TEST_F(MenuTerm, InlineStopsAndTakesNewRowsOnContinue)
 // within them; the way out still puts the cursor back on the prompt.
 TEST_F(MenuTerm, InlineContinueWithoutAStopKeepsTheRows)
 {
-	options o;
-	o.rows = 12;
-	o.cols = 40;
-	start_inline({"--height=3", "-n", "a", "b"}, o, shell_lines);
-	ASSERT_TRUE(wait_until([&](const toy_terminal &) {
-		return row(3) == "a" && row(4) == "b";
-	})) << rows(12);
+	ASSERT_NO_FATAL_FAILURE(start_a_b(false));
 	for (int i = 0; i < 2; i++) {
 		size_t drawn = screen.size();
 
