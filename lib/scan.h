@@ -606,19 +606,6 @@ SCAN_INLINE bool scan_exact()
 	return p != chatkit_my::PATH_BASE && p != chatkit_my::PATH_WIDE;
 }
 
-/* The length of s (not NULL) as my_strlen gives it, for the routines that
- * AddressSanitizer checks, into which the block-wise scan must not be
- * inlined; under valgrind the exact code is called from the routine
- * itself. memcheck takes two reports for one when their four innermost
- * frames agree: a bad read made through my_strlen (the exact code,
- * my_strlen, the routine, its caller) would fold the reports of two call
- * sites of that caller into one. */
-SCAN_NO_ASAN SCAN_INLINE int length_of(const char *s)
-{
-	return scan_exact() ? kept_frame(chatkit_my::exact::scan_length(s))
-			    : my_strlen(s);
-}
-
 #ifdef SCAN_AVX2
 #define SCAN_PICK(call)                                  \
 	do {                                             \
@@ -732,6 +719,19 @@ SCAN_NO_ASAN SCAN_INLINE size_t count_words(bool exact_path, const char *s, size
 SCAN_NO_ASAN SCAN_INLINE size_t copy_word(bool exact_path, char *dst, const char *src, size_t n)
 {
 	return exact_path ? exact::copy_max(dst, src, n) : base::copy_max(dst, src, n);
+}
+
+/* The length of s (not NULL) as my_strlen gives it: measure for the
+ * routines that AddressSanitizer checks, into which the block-wise scan
+ * must not be inlined (it is called, as my_strlen); under valgrind the exact code is called from the routine
+ * itself. memcheck takes two reports for one when their four innermost
+ * frames agree: a bad read made through my_strlen (the exact code,
+ * my_strlen, the routine, its caller) would fold the reports of two call
+ * sites of that caller into one. */
+SCAN_NO_ASAN SCAN_INLINE int length_of(const char *s)
+{
+	return scan_exact() ? kept_frame(chatkit_my::exact::scan_length(s))
+			    : my_strlen(s);
 }
 
 /* The length of s, or TOO_LONG when it has more than INT_MAX bytes. */

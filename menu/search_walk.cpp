@@ -96,6 +96,21 @@ constexpr int bonus_of(int before, int now)
 	return 0;
 }
 
+/* bonus_of for every pair of classes, looked up: a bonus is wanted for
+ * every character of every word that may match. */
+struct bonus_table {
+	unsigned char of[BEFORE + 1][BEFORE + 1];
+
+	constexpr bonus_table() : of()
+	{
+		for (int b = 0; b <= BEFORE; b++)
+			for (int n = 0; n <= BEFORE; n++)
+				of[b][n] = (unsigned char)bonus_of(b, n);
+	}
+};
+
+constexpr bonus_table class_bonus;
+
 int max3(int a, int b, int c)
 {
 	int m = a > b ? a : b;
@@ -147,7 +162,7 @@ bool next(reader *r, place *p)
 	}
 	now = class_of(p->cell.ch);
 	p->at = r->at;
-	p->bonus = bonus_of(r->before, now);
+	p->bonus = class_bonus.of[r->before][now];
 	r->before = now;
 	r->at += p->cell.bytes;
 	return true;
@@ -206,20 +221,6 @@ struct ascii_places {
 	int bonus(int j) const { return bonuses[j]; }
 	menu_mark mark(int j) const { return {(size_t)j, 1}; }
 };
-
-/* bonus_of for every pair of classes, looked up. */
-struct bonus_table {
-	unsigned char of[BEFORE + 1][BEFORE + 1];
-
-	constexpr bonus_table() : of()
-	{
-		for (int b = 0; b <= BEFORE; b++)
-			for (int n = 0; n <= BEFORE; n++)
-				of[b][n] = (unsigned char)bonus_of(b, n);
-	}
-};
-
-constexpr bonus_table ascii_bonus;
 
 /* The score of the next character matched, given the run so far. */
 int add_char(int k, bool consecutive, int bonus, int *run)
@@ -452,7 +453,7 @@ void read_word(const char *word, size_t length, short_word *read)
 		int now = ascii_class.of[b & 0x7f];
 
 		any |= b;
-		read->bonuses[i] = ascii_bonus.of[before][now];
+		read->bonuses[i] = class_bonus.of[before][now];
 		before = now;
 	}
 	read->n = 0;

@@ -352,6 +352,10 @@ extern menu_view gl_view;
 /* The element at place p of the shown words (0 <= p < nshown). */
 int view_at(int p);
 
+/* The element at place p of the input's order, the last word first with
+ * --tac (0 <= p < gl_env.count): the shown words when no search is on. */
+int input_at(int p);
+
 /* The place of element i among the shown words, or -1 when it is not
  * shown. */
 int view_find(int i);

@@ -42,13 +42,6 @@ bool key_waiting(void)
 	return poll(&in, 1, 0) > 0;
 }
 
-int element_at(const part *p, int k)
-{
-	if (p->order)
-		return p->order[k];
-	return gl_options.tac ? gl_env.count - 1 - k : k;
-}
-
 /* Scores the part; only the caller's own thread (may_wait) looks at the
  * terminal, and tells the others through key_came. */
 void score_part(part *p)
@@ -58,7 +51,7 @@ void score_part(part *p)
 	p->n = 0;
 	p->gave_way = false;
 	for (int k = p->from; k < p->to; k++) {
-		int i = element_at(p, k);
+		int i = p->order ? p->order[k] : input_at(k);
 		int score;
 
 		if ((k - p->from) % between_looks == between_looks - 1) {

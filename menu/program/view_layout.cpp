@@ -73,11 +73,14 @@ void fill_screen(void)
 
 }
 
+int input_at(int p)
+{
+	return gl_options.tac ? gl_env.count - 1 - p : p;
+}
+
 int view_at(int p)
 {
-	if (gl_view.shown)
-		return gl_view.shown[p];
-	return gl_options.tac ? gl_env.count - 1 - p : p;
+	return gl_view.shown ? gl_view.shown[p] : input_at(p);
 }
 
 int view_find(int i)
